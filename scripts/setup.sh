@@ -19,6 +19,11 @@ packages=(
     libx11-dev libxcomposite-dev libxdamage-dev libxfixes-dev libxext-dev
     libxrandr-dev libxrender-dev libpixman-1-dev pkg-config
     libxtst-dev libxres-dev x11-xserver-utils picom
+    # The release packages and their checks: the Debian package (CPack with
+    # dpkg-shlibdeps, lintian, desktop-file-validate); the Windows archives'
+    # Microsoft-style import library (llvm-dlltool) and a consumer built the
+    # way Microsoft's tools build one (clang, lld-link); unzip to list them
+    dpkg-dev lintian desktop-file-utils man-db llvm clang lld unzip
 )
 
 sudo_cmd=()
