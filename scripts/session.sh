@@ -105,6 +105,18 @@ build_all_presets() {
     done
 }
 
+# The release packages, into dist/: the Windows archives of the win32 and
+# win64 builds and the Debian package of the native one.
+build_packages() {
+    local preset
+    for preset in win32 win64; do
+        echo "== Packing the $preset archive"
+        cmake --build --preset "$preset" --target windows_archive
+    done
+    echo "== Packing the Debian package"
+    cmake --build --preset native --target package
+}
+
 # Waits (up to 30 s) for a window whose title matches (a regular expression)
 # and prints its X id.
 wait_for_window() {

@@ -3,13 +3,16 @@
 # ones directly, Windows ones under Wine on a virtual display (the 64-bit
 # build under wine64, the 32-bit deliverables under Wine's i386 loader where
 # this machine runs 32-bit programs, visibly skipped where it does not), and
-# the static checks of the 32-bit deliverables. Exits non-zero on any failure.
+# the static checks of the 32-bit deliverables; then builds the release
+# packages into dist/ and checks them with consumers that use only what they
+# ship. Exits non-zero on any failure.
 set -euo pipefail
 source "$(dirname "$0")/session.sh"
 cd "$VELMORA_ROOT"
 
 scripts/setup.sh
 build_all_presets
+build_packages
 
 trap stop_session EXIT
 probe_32bit_programs
@@ -39,9 +42,17 @@ else
     outcome[win32-tests]="SKIPPED: $WIN32_UNAVAILABLE"
 fi
 
+echo "== Testing the release packages in dist/"
+if WIN32_UNAVAILABLE="$WIN32_UNAVAILABLE" tests/packaging/check_packages.sh; then
+    outcome[packages]="passed"
+else
+    outcome[packages]="FAILED"
+    status=1
+fi
+
 echo
 echo "== Summary"
-for preset in native win64 win32 win32-tests; do
+for preset in native win64 win32 win32-tests packages; do
     printf '   %-12s %s\n' "$preset" "${outcome[$preset]}"
 done
 exit "$status"
