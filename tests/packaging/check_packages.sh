@@ -111,7 +111,8 @@ build_mingw_consumer() {
 
 # Bound at load time through the import table, by the undecorated name the DLL exports.
 imports_convert_to_gray() {
-    objdump -p "$1" | grep -A3 'DLL Name: Grayscale.dll' | grep -qE '[0-9]+ +ConvertToGray$'
+    objdump -p "$1" | grep -A3 'DLL Name: Grayscale.dll' | grep -qE '[0-9]+ +ConvertToGray$' ||
+        { echo "$1 does not import ConvertToGray from Grayscale.dll"; return 1; }
 }
 
 run_under_wine() {
@@ -127,10 +128,15 @@ build_msvc_consumer() {
     if [[ $1 == 64 ]]; then target=x86_64-pc-windows-msvc machine=i386:x86-64 options=(); fi
     if [[ $1 == 32 ]]; then
         # Header callers refer to the stdcall symbol; it imports the undecorated name.
-        llvm-nm "$sdk/lib/Grayscale.lib" | grep -q ' T __imp__ConvertToGray@12$'
+        llvm-nm "$sdk/lib/Grayscale.lib" | grep -q ' T __imp__ConvertToGray@12$' ||
+            { echo "Grayscale.lib does not define __imp__ConvertToGray@12"; return 1; }
     fi
     # kernel32's stdcall symbols carry their argument bytes on 32-bit x86 only.
-    if [[ $1 == 32 ]]; then cp "$here/kernel32.def" "$dir"; else sed 's/@[0-9]*$//' "$here/kernel32.def" >"$dir/kernel32.def"; fi
+    if [[ $1 == 32 ]]; then
+        cp "$here/kernel32.def" "$dir"
+    else
+        sed 's/@[0-9]*$//' "$here/kernel32.def" >"$dir/kernel32.def"
+    fi
     llvm-dlltool -m "$machine" -k -d "$dir/kernel32.def" -l "$dir/kernel32.lib"
     clang --target="$target" -ffreestanding -O2 -Wall -Wextra -Werror -ffp-contract=off "${options[@]}" \
         -I "$sdk/include" -c "$here/msvc_consumer.c" -o "$dir/consumer.obj"
@@ -142,7 +148,8 @@ build_msvc_consumer() {
 
 for bits in 32 64; do
     echo "== Windows archive $(basename "$(archive $bits)")"
-    check "holds the programs, the library, README.txt and the sdk, nothing else" archive_holds_exactly_the_release $bits
+    check "holds the programs, the library, README.txt and the sdk, nothing else" \
+        archive_holds_exactly_the_release $bits
     check "its programs and library are the files the suites ran" archive_files_are_the_tested_ones $bits
     check "README.txt has CRLF line ends and says what users need" readme_is_for_windows_users $bits
     check "MinGW-w64 consumer builds against sdk/ alone" build_mingw_consumer $bits
@@ -150,8 +157,10 @@ for bits in 32 64; do
     if [[ $bits == 32 && -n $WIN32_UNAVAILABLE ]]; then
         skip "running the 32-bit consumers"
     else
-        check "MinGW-w64 consumer: all colours exact with the archive's DLL" run_under_wine "$work/mingw$bits" consumer.exe $bits
-        check "clang/lld-link consumer: exact with the archive's DLL" run_under_wine "$work/msvc$bits" consumer.exe $bits
+        check "MinGW-w64 consumer: all colours exact with the archive's DLL" \
+            run_under_wine "$work/mingw$bits" consumer.exe $bits
+        check "clang/lld-link consumer: exact with the archive's DLL" \
+            run_under_wine "$work/msvc$bits" consumer.exe $bits
     fi
 done
 
@@ -174,15 +183,20 @@ install_and_move() {
     cmake --install "$root/build/native" --prefix "$work/staged"
     mv "$work/staged" "$work/installed"
     (cd "$work/installed" && find . ! -type d | sed 's|^\./||') >"$work/listing"
+    local -a expected
     mapfile -t expected < <(installed_files sorvel.1)
     same_list "$work/listing" "${expected[@]}"
 }
 
 library_is_versioned() {
     local lib=$1/lib/$multiarch
-    readelf -d "$lib/libGrayscale.so.1" | grep -qF 'Library soname: [libGrayscale.so.1]'
-    [[ $(readlink -f "$lib/libGrayscale.so") == $(readlink -f "$lib/libGrayscale.so.1") ]]
-    [[ $(nm -D --defined-only "$lib/libGrayscale.so.1" | awk '{ print $3 }') == ConvertToGray ]]
+    readelf -d "$lib/libGrayscale.so.1" | grep -qF 'Library soname: [libGrayscale.so.1]' ||
+        { echo "libGrayscale.so.1 lacks its SONAME"; return 1; }
+    [[ $(readlink -f "$lib/libGrayscale.so") == $(readlink -f "$lib/libGrayscale.so.1") ]] ||
+        { echo "libGrayscale.so does not lead to libGrayscale.so.1"; return 1; }
+    local exports
+    exports=$(nm -D --defined-only "$lib/libGrayscale.so.1" | awk '{ print $3 }')
+    [[ $exports == ConvertToGray ]] || { echo "exports: $exports"; return 1; }
 }
 
 menu_entry_and_man_page_are_clean() {
@@ -231,6 +245,7 @@ deb=$root/dist/velmora_${version}_amd64.deb
 
 package_holds_the_install() {
     dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' | sed 's|^\./||' >"$work/listing"
+    local -a expected
     mapfile -t expected < <(installed_files sorvel.1.gz usr/; echo usr/share/doc/velmora/changelog.gz)
     same_list "$work/listing" "${expected[@]}"
 }
@@ -240,9 +255,13 @@ package_control_is_complete() {
     depends=$(dpkg-deb -f "$deb" Depends)
     description=$(dpkg-deb -f "$deb" Description)
     # Worked out by dpkg-shlibdeps from what sorvel and libGrayscale link.
-    grep -q 'libc6 (>= ' <<<"$depends" && grep -q 'libx11-6' <<<"$depends" && grep -q 'libstdc++6' <<<"$depends"
-    (($(wc -l <<<"$description") >= 5))
-    [[ $(dpkg-deb -f "$deb" Package Version Architecture) == $'Package: velmora\nVersion: '"$version"$'\nArchitecture: amd64' ]]
+    local needed
+    for needed in 'libc6 (>= ' libx11-6 libstdc++6; do
+        grep -qF "$needed" <<<"$depends" || { echo "Depends lacks $needed: $depends"; return 1; }
+    done
+    (($(wc -l <<<"$description") >= 5)) || { echo "Description: $description"; return 1; }
+    local identity=$'Package: velmora\nVersion: '"$version"$'\nArchitecture: amd64'
+    [[ $(dpkg-deb -f "$deb" Package Version Architecture) == "$identity" ]]
 }
 
 lintian_finds_no_errors() {
@@ -255,8 +274,10 @@ lintian_finds_no_errors() {
 unpack_package() { dpkg-deb -x "$deb" "$work/unpacked"; }
 
 echo "== cmake --install build/native (into a prefix, then moved)"
-check "installs sorvel, its man page and menu entry, libGrayscale with header, CMake and pkg-config files" install_and_move
-check "libGrayscale.so.1: SONAME, development link, ConvertToGray its only export" library_is_versioned "$work/installed"
+check "installs sorvel, its man page and menu entry, libGrayscale with header, CMake and pkg-config files" \
+    install_and_move
+check "libGrayscale.so.1: SONAME, development link, ConvertToGray its only export" \
+    library_is_versioned "$work/installed"
 check "desktop entry valid, man page without warnings" menu_entry_and_man_page_are_clean "$work/installed" sorvel.1
 check "find_package(Grayscale) consumer: all colours exact" cmake_consumer "$work/installed" prefix
 check "pkg-config consumer with a plain compiler: all colours exact" pkg_config_consumer "$work/installed" prefix
