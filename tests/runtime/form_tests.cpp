@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "application.h"
 #include "form.h"
+#include "message_loop.h"
 #include "platform.h"
 #include "screen.h"
 #include "win_test_support.h"
