@@ -8,7 +8,7 @@
 #include "message_loop.h"
 #include "platform.h"
 #include "screen.h"
-#include "win_test_support.h"
+#include "windows_test_helpers.h"
 
 namespace {
 
