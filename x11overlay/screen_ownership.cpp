@@ -96,12 +96,20 @@ CompositingManagerSelection::CompositingManagerSelection(Display* display, int s
     }
 }
 
+StartupError unannouncedCompositorError() {
+    return StartupError("another program already composites this screen (it redirects the "
+                        "windows without announcing itself as a compositing manager)",
+                        kExitOtherCompositor);
+}
+
+void letInputThrough(Display* display, Window window) {
+    const OwnedServerRegion nothing(display, XFixesCreateRegion(display, nullptr, 0));
+    XFixesSetWindowShapeRegion(display, window, ShapeInput, 0, 0, nothing.get());
+}
+
 OverlayWindow::OverlayWindow(Display* display, Window root)
     : display_(display), root_(root), window_(XCompositeGetOverlayWindow(display, root)) {
-    // An empty input region: every click and motion goes to the windows beneath.
-    const XserverRegion nothing = XFixesCreateRegion(display_, nullptr, 0);
-    XFixesSetWindowShapeRegion(display_, window_, ShapeInput, 0, 0, nothing);
-    XFixesDestroyRegion(display_, nothing);
+    letInputThrough(display_, window_);
     XSelectInput(display_, window_, ExposureMask);
 }
 
@@ -110,11 +118,7 @@ OverlayWindow::~OverlayWindow() { XCompositeReleaseOverlayWindow(display_, root_
 RootRedirection::RootRedirection(Display* display, Window root) : display_(display), root_(root) {
     ErrorTrap trap(display_);
     XCompositeRedirectSubwindows(display_, root_, CompositeRedirectManual);
-    if (trap.firstError() != 0) {
-        throw StartupError("another program already composites this screen (it redirects the "
-                           "windows without announcing itself as a compositing manager)",
-                           kExitOtherCompositor);
-    }
+    if (trap.firstError() != 0) throw unannouncedCompositorError();
 }
 
 RootRedirection::~RootRedirection() {

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "x_connection.h"
 #include "x_resources.h"
 
 namespace velmora::x11 {
@@ -21,14 +22,21 @@ public:
     CompositingManagerSelection& operator=(const CompositingManagerSelection&) = delete;
 
     Atom atom() const { return atom_; }
-    // The window that owns the selection; destroying it gives the selection up.
-    Window window() const { return window_.get(); }
 
 private:
     Display* display_;
     Atom atom_;
+    // Owns the selection; destroying it gives the selection up.
     OwnedWindow window_;
 };
+
+// Why sorvel cannot start when another client redirects the windows without
+// announcing itself as a compositing manager (kExitOtherCompositor).
+StartupError unannouncedCompositorError();
+
+// Gives `window` an empty input region: every click and motion goes to the
+// windows beneath it.
+void letInputThrough(Display* display, Window window);
 
 // The name of the client that owns `window` as it calls itself, or an empty
 // string.

@@ -4,11 +4,11 @@
 
 #include <vector>
 
-#include "application.h"
 #include "form.h"
+#include "message_loop.h"
 #include "platform.h"
 #include "screen.h"
-#include "win_test_support.h"
+#include "windows_test_helpers.h"
 
 namespace {
 

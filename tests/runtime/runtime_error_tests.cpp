@@ -5,8 +5,8 @@
 #include <limits>
 #include <utility>
 
-#include "application.h"
 #include "conversions.h"
+#include "error_handling.h"
 #include "error_of.h"
 #include "runtime_error.h"
 
