@@ -1,14 +1,11 @@
 // The AVX2 variants: the 24-bit converter in blocks of 16 pixels, and the
 // 32-bit-pixel converter and lightness gray of the shared vector code.
-#include "pixel_rows.h"
-
-#if VELMORA_HAS_X86_VARIANTS
-
 #include <immintrin.h>
 
 #include <cstring>
 
 #include "exact_gray.h"
+#include "pixel_rows.h"
 
 #pragma GCC target("avx2")
 
@@ -22,28 +19,24 @@ namespace {
 // as one pixel.
 constexpr std::size_t kAvx2BlockPixels = 16;
 
-inline __m128i loadBytes(const std::uint8_t* at) {
-    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-}
+inline __m128i loadBytes(const std::uint8_t* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); }
 
 // The four pixels that start at byte `First` of `bytes` as dwords blue, green,
 // red, 0.
 template <int First>
 inline __m128i pixelsOfFour(__m128i bytes) {
-    return _mm_shuffle_epi8(bytes, _mm_setr_epi8(First, First + 1, First + 2, -1, First + 3, First + 4, First + 5, -1,
-                                                 First + 6, First + 7, First + 8, -1, First + 9, First + 10,
-                                                 First + 11, -1));
+    return _mm_shuffle_epi8(
+        bytes, _mm_setr_epi8(First, First + 1, First + 2, -1, First + 3, First + 4, First + 5, -1, First + 6, First + 7,
+                             First + 8, -1, First + 9, First + 10, First + 11, -1));
 }
 
 // Writes 16 gray levels (bytes 0..15 of `gray`) as 16 gray pixels.
 inline void storeGrayBlock(std::uint8_t* block, __m128i gray) {
     auto* out = reinterpret_cast<__m128i*>(block);
-    _mm_storeu_si128(out, _mm_shuffle_epi8(gray, _mm_setr_epi8(0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3,
-                                                               4, 4, 4, 5)));
-    _mm_storeu_si128(out + 1, _mm_shuffle_epi8(gray, _mm_setr_epi8(5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8,
-                                                                   9, 9, 9, 10, 10)));
-    _mm_storeu_si128(out + 2, _mm_shuffle_epi8(gray, _mm_setr_epi8(10, 11, 11, 11, 12, 12, 12, 13,
-                                                                   13, 13, 14, 14, 14, 15, 15, 15)));
+    _mm_storeu_si128(out, _mm_shuffle_epi8(gray, _mm_setr_epi8(0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5)));
+    _mm_storeu_si128(out + 1, _mm_shuffle_epi8(gray, _mm_setr_epi8(5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 10, 10)));
+    _mm_storeu_si128(
+        out + 2, _mm_shuffle_epi8(gray, _mm_setr_epi8(10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15)));
 }
 
 // Gray levels of the eight pixels given as dwords blue, green, red, 0 in
@@ -61,8 +54,8 @@ inline __m256i grayOfEightInDoubles(__m128i low, __m128i high) {
 // The block's 16 gray levels computed in doubles.
 template <bool GrayPixels>
 inline __m128i grayLevelsInDoubles(const std::uint8_t* block) {
-    const __m256i first = grayOfEightInDoubles<GrayPixels>(pixelsOfFour<0>(loadBytes(block)),
-                                                           pixelsOfFour<0>(loadBytes(block + 12)));
+    const __m256i first =
+        grayOfEightInDoubles<GrayPixels>(pixelsOfFour<0>(loadBytes(block)), pixelsOfFour<0>(loadBytes(block + 12)));
     const __m256i second = grayOfEightInDoubles<GrayPixels>(pixelsOfFour<0>(loadBytes(block + 24)),
                                                             pixelsOfFour<4>(loadBytes(block + 32)));
     const __m256i words = _mm256_permute4x64_epi64(_mm256_packs_epi32(first, second), _MM_SHUFFLE(3, 1, 2, 0));
@@ -111,18 +104,17 @@ inline bool isFlatBlock(const BlockBytes& b) {
 // of `pixels`; the lanes' four pixels start at bytes `LowFirst` and `HighFirst`.
 template <int LowFirst, int HighFirst>
 inline __m256i weightedSumTimes1000(__m256i pixels) {
-    const __m256i redGreen = _mm256_shuffle_epi8(pixels, _mm256_setr_epi8(
-        LowFirst + 2, -1, LowFirst + 1, -1, LowFirst + 5, -1, LowFirst + 4, -1,
-        LowFirst + 8, -1, LowFirst + 7, -1, LowFirst + 11, -1, LowFirst + 10, -1,
-        HighFirst + 2, -1, HighFirst + 1, -1, HighFirst + 5, -1, HighFirst + 4, -1,
-        HighFirst + 8, -1, HighFirst + 7, -1, HighFirst + 11, -1, HighFirst + 10, -1));
-    const __m256i blue = _mm256_shuffle_epi8(pixels, _mm256_setr_epi8(
-        LowFirst, -1, -1, -1, LowFirst + 3, -1, -1, -1, LowFirst + 6, -1, -1, -1,
-        LowFirst + 9, -1, -1, -1, HighFirst, -1, -1, -1, HighFirst + 3, -1, -1, -1,
-        HighFirst + 6, -1, -1, -1, HighFirst + 9, -1, -1, -1));
-    return _mm256_add_epi32(
-        _mm256_madd_epi16(redGreen, _mm256_set1_epi32((kGreenThousandths << 16) | kRedThousandths)),
-        _mm256_madd_epi16(blue, _mm256_set1_epi32(kBlueThousandths)));
+    const __m256i redGreen = _mm256_shuffle_epi8(
+        pixels, _mm256_setr_epi8(LowFirst + 2, -1, LowFirst + 1, -1, LowFirst + 5, -1, LowFirst + 4, -1, LowFirst + 8,
+                                 -1, LowFirst + 7, -1, LowFirst + 11, -1, LowFirst + 10, -1, HighFirst + 2, -1,
+                                 HighFirst + 1, -1, HighFirst + 5, -1, HighFirst + 4, -1, HighFirst + 8, -1,
+                                 HighFirst + 7, -1, HighFirst + 11, -1, HighFirst + 10, -1));
+    const __m256i blue = _mm256_shuffle_epi8(
+        pixels, _mm256_setr_epi8(LowFirst, -1, -1, -1, LowFirst + 3, -1, -1, -1, LowFirst + 6, -1, -1, -1, LowFirst + 9,
+                                 -1, -1, -1, HighFirst, -1, -1, -1, HighFirst + 3, -1, -1, -1, HighFirst + 6, -1, -1,
+                                 -1, HighFirst + 9, -1, -1, -1));
+    return _mm256_add_epi32(_mm256_madd_epi16(redGreen, _mm256_set1_epi32((kGreenThousandths << 16) | kRedThousandths)),
+                            _mm256_madd_epi16(blue, _mm256_set1_epi32(kBlueThousandths)));
 }
 
 inline __m256i loadTwoGroups(const std::uint8_t* low, const std::uint8_t* high) {
@@ -135,8 +127,8 @@ __attribute__((always_inline)) inline void convertColourBlock(std::uint8_t* bloc
     const __m256i sums02 = weightedSumTimes1000<0, 0>(loadTwoGroups(block, block + 24));
     const __m256i sums13 = weightedSumTimes1000<0, 4>(loadTwoGroups(block + 12, block + 32));
 
-    const __m256i eighths = _mm256_packus_epi32(_mm256_srli_epi32(sums02, kEighthsShift),
-                                                _mm256_srli_epi32(sums13, kEighthsShift));
+    const __m256i eighths =
+        _mm256_packus_epi32(_mm256_srli_epi32(sums02, kEighthsShift), _mm256_srli_epi32(sums13, kEighthsShift));
     const __m256i quotients = _mm256_srli_epi16(
         _mm256_mulhi_epu16(eighths, _mm256_set1_epi16(static_cast<short>(kEighthsReciprocal))), kQuotientShift);
 
@@ -153,8 +145,7 @@ __attribute__((always_inline)) inline void convertColourBlock(std::uint8_t* bloc
         storeGrayBlock(block, grayLevelsInDoubles<false>(block));
         return;
     }
-    storeGrayBlock(block, _mm_packus_epi16(_mm256_castsi256_si128(quotients),
-                                           _mm256_extracti128_si256(quotients, 1)));
+    storeGrayBlock(block, _mm_packus_epi16(_mm256_castsi256_si128(quotients), _mm256_extracti128_si256(quotients, 1)));
 }
 
 // Screens are mostly flat areas and gray text, where the integer route would
@@ -177,12 +168,7 @@ __attribute__((always_inline)) inline void convertBlockAvx2(std::uint8_t* block)
 
 }  // namespace
 
-const InstructionSetRows kAvx2Rows = {
-    convertRow24<kAvx2BlockPixels, convertBlockAvx2>,
-    convertBgrxRow<__m256i>,
-    lightnessGrayRow<__m256i>,
-};
+const InstructionSetRows kAvx2Rows = {convertRow24<kAvx2BlockPixels, convertBlockAvx2>, convertBgrxRow<__m256i>,
+                                      lightnessGrayRow<__m256i>};
 
 }  // namespace velmora::rows
-
-#endif

@@ -3,8 +3,6 @@
 // lightness gray of the shared vector code.
 #include "pixel_rows.h"
 
-#if VELMORA_HAS_X86_VARIANTS
-
 // GCC 12 takes the deliberately undefined start values inside some AVX-512
 // intrinsics for uninitialised variables.
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
@@ -86,7 +84,8 @@ inline __m512i grayOfGroup(const std::uint8_t* block) {
 // True when all 192 bytes of the block equal `value`.
 inline bool isFlatBlock(const std::uint8_t* block, std::uint8_t value) {
     const __m512i v = _mm512_set1_epi8(static_cast<char>(value));
-    return (_mm512_cmpneq_epi8_mask(_mm512_loadu_si512(block), v) | _mm512_cmpneq_epi8_mask(_mm512_loadu_si512(block + 64), v) |
+    return (_mm512_cmpneq_epi8_mask(_mm512_loadu_si512(block), v) |
+            _mm512_cmpneq_epi8_mask(_mm512_loadu_si512(block + 64), v) |
             _mm512_cmpneq_epi8_mask(_mm512_loadu_si512(block + 128), v)) == 0;
 }
 
@@ -98,9 +97,8 @@ inline void convertBlockAvx512(std::uint8_t* block) {
         for (std::size_t part = 0; part < 3; ++part) _mm512_storeu_si512(block + 64 * part, gray);
         return;
     }
-    const __m512i packed =
-        _mm512_packus_epi16(_mm512_packus_epi32(grayOfGroup<0>(block), grayOfGroup<1>(block)),
-                            _mm512_packus_epi32(grayOfGroup<2>(block), grayOfGroup<3>(block)));
+    const __m512i packed = _mm512_packus_epi16(_mm512_packus_epi32(grayOfGroup<0>(block), grayOfGroup<1>(block)),
+                                               _mm512_packus_epi32(grayOfGroup<2>(block), grayOfGroup<3>(block)));
     for (std::size_t part = 0; part < 3; ++part) {
         _mm512_storeu_si512(block + 64 * part, _mm512_permutexvar_epi8(loadTable(kSpreadPermutes[part]), packed));
     }
@@ -108,12 +106,7 @@ inline void convertBlockAvx512(std::uint8_t* block) {
 
 }  // namespace
 
-const InstructionSetRows kAvx512Rows = {
-    convertRow24<kBlockPixels, convertBlockAvx512>,
-    convertBgrxRow<__m512i>,
-    lightnessGrayRow<__m512i>,
-};
+const InstructionSetRows kAvx512Rows = {convertRow24<kBlockPixels, convertBlockAvx512>, convertBgrxRow<__m512i>,
+                                        lightnessGrayRow<__m512i>};
 
 }  // namespace velmora::rows
-
-#endif

@@ -1,14 +1,11 @@
 // The SSE2 variants: the 24-bit converter's own route in blocks of 32 pixels,
 // and the 32-bit-pixel converter and lightness gray of the shared vector code.
-#include "pixel_rows.h"
-
-#if VELMORA_HAS_X86_VARIANTS
-
 #include <immintrin.h>
 
 #include <cstring>
 
 #include "exact_gray.h"
+#include "pixel_rows.h"
 
 #pragma GCC target("sse2")
 
@@ -17,9 +14,7 @@
 namespace velmora::rows {
 namespace {
 
-inline __m128i loadBytes(const std::uint8_t* at) {
-    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-}
+inline __m128i loadBytes(const std::uint8_t* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); }
 
 // Blocks of 32 pixels: 96 bytes, six vectors. Without byte shuffles the
 // channels are separated by interleaving: three rounds of pairing vector i
@@ -67,8 +62,7 @@ inline __m128i widenedGroup(const Sse2Block& sorted, int group) {
 }
 
 inline PixelClass pixelClass(const Sse2Block& sorted, int t) {
-    return {widenedGroup(sorted, 3 * t), widenedGroup(sorted, 3 * t + 1),
-            widenedGroup(sorted, 3 * t + 2)};
+    return {widenedGroup(sorted, 3 * t), widenedGroup(sorted, 3 * t + 1), widenedGroup(sorted, 3 * t + 2)};
 }
 
 // GCC would turn a multiplication by a constant into shifts and additions,
@@ -98,13 +92,12 @@ constexpr short kEighthsLowBits = (1 << kEighthsShift) - 1;
 
 inline Thousandths thousandthsOf(const PixelClass& p) {
     const __m128i a = _mm_add_epi16(_mm_add_epi16(p.red, p.green), p.green);
-    const __m128i c = _mm_add_epi16(
-        _mm_add_epi16(_mm_mullo_epi16(p.red, opaque(_mm_set1_epi16(kRedBeyond256))),
-                      _mm_mullo_epi16(p.green, opaque(_mm_set1_epi16(kGreenBeyond512)))),
-        _mm_mullo_epi16(p.blue, opaque(_mm_set1_epi16(kBlueThousandths))));
+    const __m128i c = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(p.red, opaque(_mm_set1_epi16(kRedBeyond256))),
+                                                  _mm_mullo_epi16(p.green, opaque(_mm_set1_epi16(kGreenBeyond512)))),
+                                    _mm_mullo_epi16(p.blue, opaque(_mm_set1_epi16(kBlueThousandths))));
     const __m128i eighths = _mm_add_epi16(_mm_slli_epi16(a, 8 - kEighthsShift), _mm_srli_epi16(c, kEighthsShift));
-    const __m128i scaled = _mm_mulhi_epu16(_mm_add_epi16(eighths, eighths),
-                                           _mm_set1_epi16(static_cast<short>(kEighthsReciprocal)));
+    const __m128i scaled =
+        _mm_mulhi_epu16(_mm_add_epi16(eighths, eighths), _mm_set1_epi16(static_cast<short>(kEighthsReciprocal)));
     const __m128i remainder = _mm_or_si128(_mm_and_si128(scaled, _mm_set1_epi16(kScaledRemainderBits)),
                                            _mm_and_si128(c, _mm_set1_epi16(kEighthsLowBits)));
     return {scaled, remainder};
@@ -114,16 +107,15 @@ inline __m128i quotientOf(const Thousandths& t) { return _mm_srli_epi16(t.scaled
 
 // The quotient already moved to the high byte of each lane.
 inline __m128i quotientTimes256Of(const Thousandths& t) {
-    return _mm_and_si128(_mm_add_epi16(t.scaled, t.scaled),
-                         _mm_set1_epi16(static_cast<short>(0xFF00)));
+    return _mm_and_si128(_mm_add_epi16(t.scaled, t.scaled), _mm_set1_epi16(static_cast<short>(0xFF00)));
 }
 
 // Bit 8t + s set where pixel 4s + t of class t in {first, first + 1} has a
 // multiple of 1000.
 inline unsigned multiplesOf1000(const Thousandths& first, const Thousandths& second) {
     const __m128i zero = _mm_setzero_si128();
-    return static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(
-        _mm_cmpeq_epi16(first.remainder, zero), _mm_cmpeq_epi16(second.remainder, zero))));
+    return static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_packs_epi16(_mm_cmpeq_epi16(first.remainder, zero), _mm_cmpeq_epi16(second.remainder, zero))));
 }
 
 // Gray levels 0..255 of the four pixel classes, as 16-bit lanes; the odd
@@ -134,15 +126,11 @@ struct ClassGrays {
 
 // For the pairs of neighbours in dwords 0 and 2 (or 1 and 3) of `pairs`, each
 // the dword q + 2^24 q', the eight bytes q q q q' q' q' 0 0.
-inline __m128i sixBytesOfPairs02(__m128i pairs) {
-    return _mm_mul_epu32(pairs, _mm_set1_epi32(0x010101));
-}
+inline __m128i sixBytesOfPairs02(__m128i pairs) { return _mm_mul_epu32(pairs, _mm_set1_epi32(0x010101)); }
 
 inline __m128i sixBytesOfPairs13(__m128i pairs) { return sixBytesOfPairs02(_mm_srli_epi64(pairs, 32)); }
 
-inline void storeLowEight(std::uint8_t* at, __m128i v) {
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(at), v);
-}
+inline void storeLowEight(std::uint8_t* at, __m128i v) { _mm_storel_epi64(reinterpret_cast<__m128i*>(at), v); }
 
 inline void storeHighEight(std::uint8_t* at, __m128i v) {
     _mm_storeh_pi(reinterpret_cast<__m64*>(at), _mm_castsi128_ps(v));
@@ -153,8 +141,7 @@ inline void storeHighEight(std::uint8_t* at, __m128i v) {
 // the next store overwrites, in ascending order; at the end of the block the
 // last pair is stored with the two bytes before it instead, so that nothing
 // beyond the block is written.
-inline void storeSixteenGrayPixels(std::uint8_t* at, __m128i pairs01, __m128i pairs23,
-                                   bool endOfBlock) {
+inline void storeSixteenGrayPixels(std::uint8_t* at, __m128i pairs01, __m128i pairs23, bool endOfBlock) {
     const __m128i first02 = sixBytesOfPairs02(pairs01);
     const __m128i first13 = sixBytesOfPairs13(pairs01);
     const __m128i second02 = sixBytesOfPairs02(pairs23);
@@ -204,29 +191,26 @@ inline bool allBytesEqual(const std::uint8_t* block, std::uint8_t value) {
 inline bool allChannelsEqual(const PixelClass (&classes)[4]) {
     __m128i equal = _mm_set1_epi8(-1);
     for (const PixelClass& p : classes) {
-        equal = _mm_and_si128(equal, _mm_and_si128(_mm_cmpeq_epi16(p.blue, p.green),
-                                                   _mm_cmpeq_epi16(p.green, p.red)));
+        equal = _mm_and_si128(equal, _mm_and_si128(_mm_cmpeq_epi16(p.blue, p.green), _mm_cmpeq_epi16(p.green, p.red)));
     }
     return _mm_movemask_epi8(equal) == 0xFFFF;
 }
 
 inline void convertEqualChannelBlockSse2(std::uint8_t* block, const PixelClass (&classes)[4]) {
-    storeGrayPixelsSse2(block, {grayOfEqualChannels(classes[0].blue),
-                                _mm_slli_epi16(grayOfEqualChannels(classes[1].blue), 8),
-                                grayOfEqualChannels(classes[2].blue),
-                                _mm_slli_epi16(grayOfEqualChannels(classes[3].blue), 8)});
+    storeGrayPixelsSse2(
+        block, {grayOfEqualChannels(classes[0].blue), _mm_slli_epi16(grayOfEqualChannels(classes[1].blue), 8),
+                grayOfEqualChannels(classes[2].blue), _mm_slli_epi16(grayOfEqualChannels(classes[3].blue), 8)});
 }
 
 inline void storeQuotients(std::uint8_t* block, const Thousandths (&t)[4]) {
-    storeGrayPixelsSse2(block, {quotientOf(t[0]), quotientTimes256Of(t[1]), quotientOf(t[2]),
-                                quotientTimes256Of(t[3])});
+    storeGrayPixelsSse2(block,
+                        {quotientOf(t[0]), quotientTimes256Of(t[1]), quotientOf(t[2]), quotientTimes256Of(t[3])});
 }
 
 // Pixels whose N is a multiple of 1000 get the plain routine's gray level,
 // computed from their bytes before the stores overwrite them. Rare in colour
 // content; kept out of line.
-__attribute__((noinline, cold)) void storeQuotientsAndExactMultiples(std::uint8_t* block,
-                                                                    const Thousandths (&t)[4]) {
+__attribute__((noinline, cold)) void storeQuotientsAndExactMultiples(std::uint8_t* block, const Thousandths (&t)[4]) {
     const unsigned multiples = multiplesOf1000(t[0], t[1]) | multiplesOf1000(t[2], t[3]) << 16;
     // Bit 8t + s stands for pixel 4s + t.
     const auto pixelOfBit = [](unsigned bits) {
@@ -245,10 +229,10 @@ __attribute__((noinline, cold)) void storeQuotientsAndExactMultiples(std::uint8_
 }
 
 inline void convertColourBlockSse2(std::uint8_t* block, const PixelClass (&classes)[4]) {
-    const Thousandths t[4] = {thousandthsOf(classes[0]), thousandthsOf(classes[1]),
-                              thousandthsOf(classes[2]), thousandthsOf(classes[3])};
-    const __m128i smallest = _mm_min_epi16(_mm_min_epi16(t[0].remainder, t[1].remainder),
-                                           _mm_min_epi16(t[2].remainder, t[3].remainder));
+    const Thousandths t[4] = {thousandthsOf(classes[0]), thousandthsOf(classes[1]), thousandthsOf(classes[2]),
+                              thousandthsOf(classes[3])};
+    const __m128i smallest =
+        _mm_min_epi16(_mm_min_epi16(t[0].remainder, t[1].remainder), _mm_min_epi16(t[2].remainder, t[3].remainder));
     if (_mm_movemask_epi8(_mm_cmpeq_epi16(smallest, _mm_setzero_si128())) != 0) {
         storeQuotientsAndExactMultiples(block, t);
     } else {
@@ -277,12 +261,7 @@ inline void convertBlockSse2(std::uint8_t* block) {
 
 }  // namespace
 
-const InstructionSetRows kSse2Rows = {
-    convertRow24<kSse2BlockPixels, convertBlockSse2>,
-    convertBgrxRow<__m128i>,
-    lightnessGrayRow<__m128i>,
-};
+const InstructionSetRows kSse2Rows = {convertRow24<kSse2BlockPixels, convertBlockSse2>, convertBgrxRow<__m128i>,
+                                      lightnessGrayRow<__m128i>};
 
 }  // namespace velmora::rows
-
-#endif

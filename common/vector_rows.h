@@ -30,6 +30,7 @@ template <typename V>
 struct LaneTypes {
     typedef std::uint32_t U32 __attribute__((vector_size(sizeof(V))));
     typedef std::uint16_t U16 __attribute__((vector_size(sizeof(V))));
+    typedef std::uint8_t U8 __attribute__((vector_size(sizeof(V))));
     typedef std::int32_t HalfI32 __attribute__((vector_size(sizeof(V) / 2)));
     typedef double Doubles __attribute__((vector_size(sizeof(V))));
 };
@@ -51,40 +52,43 @@ inline void storeLanes(std::uint8_t* at, U v) {
 
 // ---- Operations without a portable vector spelling -------------------------
 
+// The operation of V's width among three spellings of it.
+template <typename V, typename Op128, typename Op256, typename Op512>
+inline V atWidth(V a, V b, Op128 op128, Op256 op256, Op512 op512) {
+    if constexpr (sizeof(V) == 16)
+        return op128(a, b);
+    else if constexpr (sizeof(V) == 32)
+        return op256(a, b);
+    else
+        return op512(a, b);
+}
+
+// Products of signed 16-bit pairs, each pair's two products summed to 32 bits.
 template <typename V>
 inline V multiplyAddPairs(V a, V b) {
-    if constexpr (sizeof(V) == 16) return _mm_madd_epi16(a, b);
-    else if constexpr (sizeof(V) == 32) return _mm256_madd_epi16(a, b);
-    else return _mm512_madd_epi16(a, b);
+    return atWidth(
+        a, b, [](auto x, auto y) { return _mm_madd_epi16(x, y); },
+        [](auto x, auto y) { return _mm256_madd_epi16(x, y); }, [](auto x, auto y) { return _mm512_madd_epi16(x, y); });
 }
 
+// The high halves of the unsigned 16-bit products.
 template <typename V>
 inline V highHalfOfProducts16(V a, V b) {
-    if constexpr (sizeof(V) == 16) return _mm_mulhi_epu16(a, b);
-    else if constexpr (sizeof(V) == 32) return _mm256_mulhi_epu16(a, b);
-    else return _mm512_mulhi_epu16(a, b);
-}
-
-template <typename V>
-inline V largerBytes(V a, V b) {
-    if constexpr (sizeof(V) == 16) return _mm_max_epu8(a, b);
-    else if constexpr (sizeof(V) == 32) return _mm256_max_epu8(a, b);
-    else return _mm512_max_epu8(a, b);
-}
-
-template <typename V>
-inline V smallerBytes(V a, V b) {
-    if constexpr (sizeof(V) == 16) return _mm_min_epu8(a, b);
-    else if constexpr (sizeof(V) == 32) return _mm256_min_epu8(a, b);
-    else return _mm512_min_epu8(a, b);
+    return atWidth(
+        a, b, [](auto x, auto y) { return _mm_mulhi_epu16(x, y); },
+        [](auto x, auto y) { return _mm256_mulhi_epu16(x, y); },
+        [](auto x, auto y) { return _mm512_mulhi_epu16(x, y); });
 }
 
 // Whether any (or every) lane of a comparison result is all ones.
 template <typename V>
 inline bool anyLane(V mask) {
-    if constexpr (sizeof(V) == 16) return _mm_movemask_epi8(mask) != 0;
-    else if constexpr (sizeof(V) == 32) return !_mm256_testz_si256(mask, mask);
-    else return _mm512_test_epi32_mask(mask, mask) != 0;
+    if constexpr (sizeof(V) == 16)
+        return _mm_movemask_epi8(mask) != 0;
+    else if constexpr (sizeof(V) == 32)
+        return !_mm256_testz_si256(mask, mask);
+    else
+        return _mm512_test_epi32_mask(mask, mask) != 0;
 }
 
 template <typename V>
@@ -203,9 +207,11 @@ inline typename LaneTypes<V>::U32 withGray(typename LaneTypes<V>::U32 pixels, ty
 template <typename V>
 inline typename LaneTypes<V>::U32 lightnessGrays(typename LaneTypes<V>::U32 pixels) {
     using U32 = typename LaneTypes<V>::U32;
-    const V green = V(pixels >> 8), red = V(pixels >> 16);
-    const U32 largest = U32(largerBytes(largerBytes(V(pixels), green), red)) & 0xFFu;
-    const U32 smallest = U32(smallerBytes(smallerBytes(V(pixels), green), red)) & 0xFFu;
+    using U8 = typename LaneTypes<V>::U8;
+    const U8 blue = U8(pixels), green = U8(pixels >> 8), red = U8(pixels >> 16);
+    const U8 largerOfTwo = blue > green ? blue : green, smallerOfTwo = blue < green ? blue : green;
+    const U32 largest = U32(largerOfTwo > red ? largerOfTwo : red) & 0xFFu;
+    const U32 smallest = U32(smallerOfTwo < red ? smallerOfTwo : red) & 0xFFu;
     const U32 sum = largest + smallest;
     return (sum - U32(sum == 255u)) >> 1;
 }

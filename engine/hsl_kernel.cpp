@@ -86,7 +86,8 @@ void recolourPixel(const std::uint8_t* in, std::uint8_t* out, const HslParameter
 
 std::size_t pixelCountOf(const BitmapRecord& target) {
     if (target.bmWidth <= 0 || target.bmHeight <= 0) return 0;
-    return static_cast<std::size_t>(static_cast<std::uint64_t>(target.bmWidth) * static_cast<std::uint64_t>(target.bmHeight));
+    return static_cast<std::size_t>(static_cast<std::uint64_t>(target.bmWidth) *
+                                    static_cast<std::uint64_t>(target.bmHeight));
 }
 
 }  // namespace
@@ -98,9 +99,13 @@ void recolourPlain(const std::uint8_t* source, std::uint8_t* destination, std::s
     }
 }
 
-std::span<const Variant<GrayConverter>> lightnessGrayVariants() { return rows::variantsOf<lightnessGrayPlain, &rows::InstructionSetRows::lightnessGray>(); }
+std::span<const Variant<GrayConverter>> lightnessGrayVariants() {
+    return rows::variantsOf<lightnessGrayPlain, &rows::InstructionSetRows::lightnessGray>();
+}
 
-VariantDispatch<GrayConverter>& lightnessGrayDispatch() { return rows::dispatchOf<lightnessGrayPlain, &rows::InstructionSetRows::lightnessGray>(); }
+VariantDispatch<GrayConverter>& lightnessGrayDispatch() {
+    return rows::dispatchOf<lightnessGrayPlain, &rows::InstructionSetRows::lightnessGray>();
+}
 
 std::int32_t HslKernel(PixelBufferInfo* info, std::int32_t hue, std::int32_t saturation, std::int32_t lightness) {
     const std::size_t pixels = info ? pixelCountOf(info->TargetBitmap) : 0;

@@ -2,12 +2,15 @@
 
 namespace velmora::gray {
 
-std::span<const Variant<RowConverter>> rowConverterVariants() { return rows::variantsOf<convertRowPlain, &rows::InstructionSetRows::gray24>(); }
+std::span<const Variant<RowConverter>> rowConverterVariants() {
+    return rows::variantsOf<convertRowPlain, &rows::InstructionSetRows::gray24>();
+}
 
-VariantDispatch<RowConverter>& rowConverterDispatch() { return rows::dispatchOf<convertRowPlain, &rows::InstructionSetRows::gray24>(); }
+VariantDispatch<RowConverter>& rowConverterDispatch() {
+    return rows::dispatchOf<convertRowPlain, &rows::InstructionSetRows::gray24>();
+}
 
-void convertBuffer(std::uint8_t* pixels, std::int32_t width, std::int32_t height,
-                   RowConverter convertRow) {
+void convertBuffer(std::uint8_t* pixels, std::int32_t width, std::int32_t height, RowConverter convertRow) {
     if (pixels == nullptr || width <= 0 || height <= 0) return;
     const auto pitch = static_cast<std::size_t>(rowPitch(width));
     const auto pixelsPerRow = static_cast<std::size_t>(width);

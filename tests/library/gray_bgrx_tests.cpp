@@ -134,7 +134,8 @@ TEST_P(GrayBgrxVariant, ScreenLikeRowsOfEveryLengthMatchTheModelAndStayInTheirRo
 
 TEST_P(GrayBgrxVariant, ImagesWithRowStridesLeaveTheBytesBetweenRowsAlone) {
     std::mt19937 random(77);
-    for (const std::size_t width : {std::size_t{1}, std::size_t{7}, std::size_t{8}, std::size_t{33}, std::size_t{1366}}) {
+    for (const std::size_t width :
+         {std::size_t{1}, std::size_t{7}, std::size_t{8}, std::size_t{33}, std::size_t{1366}}) {
         const std::size_t height = 5;
         const std::size_t stride = 4 * width + 12;
         std::vector<std::uint8_t> original(stride * height);
@@ -147,7 +148,8 @@ TEST_P(GrayBgrxVariant, ImagesWithRowStridesLeaveTheBytesBetweenRowsAlone) {
             const std::vector<std::uint8_t> before(original.begin() + row, original.begin() + row + rowPixels);
             const std::vector<std::uint8_t> after(pixels.begin() + row, pixels.begin() + row + rowPixels);
             ASSERT_TRUE(convertedExactly(before, after)) << "width " << width << ", row " << r;
-            ASSERT_TRUE(std::equal(original.begin() + row + rowPixels, original.begin() + row + static_cast<long>(stride),
+            ASSERT_TRUE(std::equal(original.begin() + row + rowPixels,
+                                   original.begin() + row + static_cast<long>(stride),
                                    pixels.begin() + row + rowPixels))
                 << "wrote between rows, width " << width << ", row " << r;
         }
@@ -197,7 +199,8 @@ TEST_P(GrayBgrxVariant, NoBufferNoWidthOrNoHeightConvertsNothing) {
     velmora::gray::convertBgrxImage(nullptr, 0, 0, 0, variant());
 }
 
-INSTANTIATE_TEST_SUITE_P(Variants, GrayBgrxVariant, velmora::test::everyVariant(velmora::gray::bgrxRowConverterVariants()),
+INSTANTIATE_TEST_SUITE_P(Variants, GrayBgrxVariant,
+                         velmora::test::everyVariant(velmora::gray::bgrxRowConverterVariants()),
                          velmora::test::VariantName());
 
 }  // namespace

@@ -175,7 +175,8 @@ TEST(GrayExactness, RepeatedPassesLowerSomeValuesFurther) {
     EXPECT_EQ(row[9], 255);
 }
 
-INSTANTIATE_TEST_SUITE_P(Variants, GrayExactnessPinned, velmora::test::everyVariant(velmora::gray::rowConverterVariants()),
+INSTANTIATE_TEST_SUITE_P(Variants, GrayExactnessPinned,
+                         velmora::test::everyVariant(velmora::gray::rowConverterVariants()),
                          velmora::test::VariantName());
 
 }  // namespace

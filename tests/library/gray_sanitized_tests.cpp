@@ -20,7 +20,8 @@ using velmora::test::PaddedImage;
 using velmora::gray::RowConverter;
 
 // ConvertToGray pinned to each variant in turn.
-class GraySanitizedPinned : public velmora::test::PinnedVariantTest<RowConverter, velmora::gray::rowConverterDispatch> {};
+class GraySanitizedPinned : public velmora::test::PinnedVariantTest<RowConverter, velmora::gray::rowConverterDispatch> {
+};
 
 // Each 32-bit-pixel variant.
 class GraySanitizedBgrx : public velmora::test::VariantTest<RowConverter> {};
@@ -65,7 +66,8 @@ TEST_P(GraySanitizedBgrx, RandomImagesAndStrides) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Variants, GraySanitizedPinned, velmora::test::everyVariant(velmora::gray::rowConverterVariants()),
+INSTANTIATE_TEST_SUITE_P(Variants, GraySanitizedPinned,
+                         velmora::test::everyVariant(velmora::gray::rowConverterVariants()),
                          velmora::test::VariantName());
 INSTANTIATE_TEST_SUITE_P(Variants, GraySanitizedBgrx,
                          velmora::test::everyVariant(velmora::gray::bgrxRowConverterVariants()),

@@ -29,8 +29,7 @@ struct PaddedImage {
 
 // Expects `converted` to hold the model's gray for every pixel of `original`
 // and the original values in every padding byte.
-inline void expectConvertedWithPaddingKept(const PaddedImage& original,
-                                           const std::vector<std::uint8_t>& converted) {
+inline void expectConvertedWithPaddingKept(const PaddedImage& original, const std::vector<std::uint8_t>& converted) {
     ASSERT_EQ(converted.size(), original.bytes.size());
     const auto pitch = static_cast<std::size_t>(velmora::gray::rowPitch(original.width));
     for (int r = 0; r < original.height; ++r) {
@@ -39,8 +38,7 @@ inline void expectConvertedWithPaddingKept(const PaddedImage& original,
         for (int x = 0; x < original.width; ++x, in += 3, out += 3) {
             const int gray = modelGray(in[2], in[1], in[0]);
             if (out[0] != gray || out[1] != gray || out[2] != gray) {
-                FAIL() << "pixel " << x << " of row " << r << " of " << original.width << " x "
-                       << original.height;
+                FAIL() << "pixel " << x << " of row " << r << " of " << original.width << " x " << original.height;
             }
         }
         for (std::size_t p = 3 * static_cast<std::size_t>(original.width); p < pitch; ++p) {
