@@ -49,7 +49,7 @@ fault "the reader's direct path without its overflow check" engine/picture_pixel
     win64 picture_pixels_tests
 fault "the kernel counts the pixels of SourceBitmap" engine/hsl_kernel.cpp \
     'pixelCountOf(info->TargetBitmap)' 'pixelCountOf(info->SourceBitmap)' native hsl_kernel_tests
-fault "the conversion reads the byte after each pixel" library/gray_conversion.cpp \
+fault "the conversion reads the byte after each pixel" common/pixel_rows.cpp \
     '        const std::uint8_t gray = grayLevel(row[0], row[1], row[2]);' \
     '        const std::uint8_t gray = grayLevel(row[0], row[1], row[2]) + (*static_cast<volatile std::uint8_t*>(row + 3) & 0);' \
     native gray_conversion_tests
@@ -81,6 +81,11 @@ fault "a compressed clipboard DIB of stated size 0 is handed on" runtime/packed_
     'if (compression != kUncompressed && !(bitFields' 'if (compression > 2 && !(bitFields' win64 runtime_tests
 fault "ConvertToGray writes through a null buffer" library/gray_conversion.cpp \
     'if (pixels == nullptr || width <= 0' 'if (width <= 0' native gray_conversion_tests
+fault "the 32-bit-pixel image converter writes through a null buffer" library/gray_conversion_bgrx.cpp \
+    'if (pixels == nullptr || width == 0' 'if (width == 0' native gray_conversion_tests
+fault "the 512-bit exact route misses the multiples of 1000 among the sums" common/vector_rows.h \
+    'return _mm512_mask_cmple_epu32_mask(multiplesOf8,' 'return 0 && _mm512_mask_cmple_epu32_mask(multiplesOf8,' \
+    native gray_conversion_tests
 
 selected=("$@")
 if ((${#selected[@]} == 0)); then selected=($(seq 1 ${#names[@]})); fi

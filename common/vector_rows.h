@@ -1,0 +1,268 @@
+// The vector routines written once for every width: V is __m128i, __m256i or
+// __m512i, and each file of an instruction set includes this header after its
+// `#pragma GCC target`, so that everything here is compiled for that set.
+// Every function lives in an unnamed namespace: no copy compiled for a wider
+// set can stand in for another file's copy at link time.
+//
+// Lanes are 32-bit pixels: blue in the low byte, then green, red and a fourth
+// byte. Headers this one needs are included by the file before its pragma.
+#pragma once
+
+#include <immintrin.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "exact_gray.h"
+#include "pixel_rows.h"
+
+// The vector types carry may_alias, which means nothing as a template
+// argument here: these templates never access memory through them.
+#pragma GCC diagnostic ignored "-Wignored-attributes"
+
+namespace velmora::rows {
+namespace {
+
+using namespace gray;
+
+template <typename V>
+struct LaneTypes {
+    typedef std::uint32_t U32 __attribute__((vector_size(sizeof(V))));
+    typedef std::uint16_t U16 __attribute__((vector_size(sizeof(V))));
+    typedef std::uint8_t U8 __attribute__((vector_size(sizeof(V))));
+    typedef std::int32_t HalfI32 __attribute__((vector_size(sizeof(V) / 2)));
+    typedef double Doubles __attribute__((vector_size(sizeof(V))));
+};
+
+template <typename V>
+constexpr std::size_t kLanes = sizeof(V) / 4;
+
+template <typename U>
+inline U loadLanes(const std::uint8_t* at) {
+    U v;
+    std::memcpy(&v, at, sizeof v);
+    return v;
+}
+
+template <typename U>
+inline void storeLanes(std::uint8_t* at, U v) {
+    std::memcpy(at, &v, sizeof v);
+}
+
+// ---- Operations without a portable vector spelling -------------------------
+
+// The operation of V's width among three spellings of it.
+template <typename V, typename Op128, typename Op256, typename Op512>
+inline V atWidth(V a, V b, Op128 op128, Op256 op256, Op512 op512) {
+    if constexpr (sizeof(V) == 16)
+        return op128(a, b);
+    else if constexpr (sizeof(V) == 32)
+        return op256(a, b);
+    else
+        return op512(a, b);
+}
+
+// Products of signed 16-bit pairs, each pair's two products summed to 32 bits.
+template <typename V>
+inline V multiplyAddPairs(V a, V b) {
+    return atWidth(
+        a, b, [](auto x, auto y) { return _mm_madd_epi16(x, y); },
+        [](auto x, auto y) { return _mm256_madd_epi16(x, y); }, [](auto x, auto y) { return _mm512_madd_epi16(x, y); });
+}
+
+// The high halves of the unsigned 16-bit products.
+template <typename V>
+inline V highHalfOfProducts16(V a, V b) {
+    return atWidth(
+        a, b, [](auto x, auto y) { return _mm_mulhi_epu16(x, y); },
+        [](auto x, auto y) { return _mm256_mulhi_epu16(x, y); },
+        [](auto x, auto y) { return _mm512_mulhi_epu16(x, y); });
+}
+
+// Whether any (or every) lane of a comparison result is all ones.
+template <typename V>
+inline bool anyLane(V mask) {
+    if constexpr (sizeof(V) == 16)
+        return _mm_movemask_epi8(mask) != 0;
+    else if constexpr (sizeof(V) == 32)
+        return !_mm256_testz_si256(mask, mask);
+    else
+        return _mm512_test_epi32_mask(mask, mask) != 0;
+}
+
+template <typename V>
+inline bool everyLane(V mask) {
+    return !anyLane<V>(~mask);
+}
+
+// ---- The exact gray ----------------------------------------------------------
+
+// N = 299 R + 587 G + 114 B of every lane; the fourth byte counts for nothing.
+template <typename V>
+inline typename LaneTypes<V>::U32 weightedSums(typename LaneTypes<V>::U32 pixels) {
+    using U32 = typename LaneTypes<V>::U32;
+    if constexpr (sizeof(V) == 64) {
+        // Bytes times signed bytes: the weights above 127 are split as
+        // 256 (R + 2 G) + (299 - 256) R + (587 - 512) G + 114 B.
+        constexpr int kWholeParts = (1 << 16) | (2 << 8);
+        constexpr int kRemainders =
+            ((kRedThousandths - 256) << 16) | ((kGreenThousandths - 512) << 8) | kBlueThousandths;
+        const V wholes = _mm512_dpbusd_epi32(_mm512_setzero_si512(), V(pixels), _mm512_set1_epi32(kWholeParts));
+        return U32(_mm512_dpbusd_epi32(_mm512_slli_epi32(wholes, 8), V(pixels), _mm512_set1_epi32(kRemainders)));
+    } else {
+        const U32 everyOtherByte = U32{} + 0x00FF00FFu;
+        const U32 blueRed = pixels & everyOtherByte;
+        const U32 greenFourth = (pixels >> 8) & everyOtherByte;
+        const U32 blueRedWeights = U32{} + static_cast<std::uint32_t>((kRedThousandths << 16) | kBlueThousandths);
+        const U32 greenWeight = U32{} + static_cast<std::uint32_t>(kGreenThousandths);
+        return U32(multiplyAddPairs(V(blueRed), V(blueRedWeights))) +
+               U32(multiplyAddPairs(V(greenFourth), V(greenWeight)));
+    }
+}
+
+// N / 1000 of every lane, exact for every N up to kMaxWeightedSum.
+template <typename V>
+inline typename LaneTypes<V>::U32 thousandths(typename LaneTypes<V>::U32 sums) {
+    using U32 = typename LaneTypes<V>::U32;
+    const U32 eighths = sums >> kEighthsShift;
+    return U32(highHalfOfProducts16(V(eighths), V(U32{} + kEighthsReciprocal))) >> kQuotientShift;
+}
+
+// Whether any lane's N is a multiple of 1000.
+template <typename V>
+inline bool anyMultipleOf1000(typename LaneTypes<V>::U32 sums) {
+    using U32 = typename LaneTypes<V>::U32;
+    using U16 = typename LaneTypes<V>::U16;
+    const U32 eighths = sums >> kEighthsShift;
+    // The upper 16 bits of each lane are zero in `eighths` and so in the product.
+    const U32 timesInverse = U32(U16(eighths) * static_cast<std::uint16_t>(kInverseOfEighthsDivisor));
+    constexpr std::uint32_t kLowBits = (1u << kEighthsShift) - 1;
+    if constexpr (sizeof(V) == 64) {
+        const __mmask16 multiplesOf8 = _mm512_testn_epi32_mask(V(sums), _mm512_set1_epi32(kLowBits));
+        return _mm512_mask_cmple_epu32_mask(multiplesOf8, V(timesInverse),
+                                            _mm512_set1_epi32(kMultipleOfEighthsDivisorBound)) != 0;
+    } else {
+        return anyLane(V(((sums & kLowBits) == 0) & (timesInverse <= kMultipleOfEighthsDivisorBound)));
+    }
+}
+
+// Gray levels of the lanes' blue, green and red values (0..255 each) computed
+// as grayLevel does: products and sums in doubles, in the same order.
+template <typename V>
+inline typename LaneTypes<V>::Doubles halfAsDoubles(typename LaneTypes<V>::U32 v, std::size_t half) {
+    typename LaneTypes<V>::HalfI32 h;
+    std::memcpy(&h, reinterpret_cast<const char*>(&v) + half * sizeof(h), sizeof h);
+    return __builtin_convertvector(h, typename LaneTypes<V>::Doubles);
+}
+
+template <typename V>
+inline typename LaneTypes<V>::U32 grayInDoubles(typename LaneTypes<V>::U32 blue, typename LaneTypes<V>::U32 green,
+                                                typename LaneTypes<V>::U32 red) {
+    typename LaneTypes<V>::U32 result;
+    for (std::size_t half = 0; half < 2; ++half) {
+        typename LaneTypes<V>::Doubles sum = halfAsDoubles<V>(red, half) * kRedWeight;
+        sum = sum + halfAsDoubles<V>(green, half) * kGreenWeight;
+        sum = sum + halfAsDoubles<V>(blue, half) * kBlueWeight;
+        const auto truncated = __builtin_convertvector(sum, typename LaneTypes<V>::HalfI32);
+        std::memcpy(reinterpret_cast<char*>(&result) + half * sizeof(truncated), &truncated, sizeof truncated);
+    }
+    return result;
+}
+
+// The lanes where some N is a multiple of 1000: only the double arithmetic
+// decides them. Areas of one colour are computed once, gray pixels with one
+// conversion each.
+template <typename V>
+__attribute__((noinline)) typename LaneTypes<V>::U32 grayWhereMultiples(typename LaneTypes<V>::U32 pixels) {
+    using U32 = typename LaneTypes<V>::U32;
+    const U32 colours = pixels & 0x00FFFFFFu;
+    if (everyLane(V(colours == colours[0]))) {
+        return U32{} + grayLevel(static_cast<std::uint8_t>(colours[0]), static_cast<std::uint8_t>(colours[0] >> 8),
+                                 static_cast<std::uint8_t>(colours[0] >> 16));
+    }
+    const U32 blue = pixels & 0xFFu, green = (pixels >> 8) & 0xFFu, red = (pixels >> 16) & 0xFFu;
+    if (everyLane(V((blue == green) & (green == red)))) return grayInDoubles<V>(blue, blue, blue);
+    return grayInDoubles<V>(blue, green, red);
+}
+
+// The gray level (0..255) of every lane's pixel, exactly grayLevel's.
+template <typename V>
+inline typename LaneTypes<V>::U32 exactGrays(typename LaneTypes<V>::U32 pixels) {
+    const auto sums = weightedSums<V>(pixels);
+    if (__builtin_expect(anyMultipleOf1000<V>(sums), 0)) return grayWhereMultiples<V>(pixels);
+    return thousandths<V>(sums);
+}
+
+// The pixels with each colour byte replaced by the lane's gray (0..255) and
+// the fourth byte kept.
+template <typename V>
+inline typename LaneTypes<V>::U32 withGray(typename LaneTypes<V>::U32 pixels, typename LaneTypes<V>::U32 gray) {
+    return (pixels & 0xFF000000u) | gray | (gray << 8) | (gray << 16);
+}
+
+// ---- The lightness gray -----------------------------------------------------
+
+// floor((max + min) / 2) of each pixel's channels, 128 where max + min = 255.
+template <typename V>
+inline typename LaneTypes<V>::U32 lightnessGrays(typename LaneTypes<V>::U32 pixels) {
+    using U32 = typename LaneTypes<V>::U32;
+    using U8 = typename LaneTypes<V>::U8;
+    const U8 blue = U8(pixels), green = U8(pixels >> 8), red = U8(pixels >> 16);
+    const U8 largerOfTwo = blue > green ? blue : green, smallerOfTwo = blue < green ? blue : green;
+    const U32 largest = U32(largerOfTwo > red ? largerOfTwo : red) & 0xFFu;
+    const U32 smallest = U32(smallerOfTwo < red ? smallerOfTwo : red) & 0xFFu;
+    const U32 sum = largest + smallest;
+    return (sum - U32(sum == 255u)) >> 1;
+}
+
+// ---- Whole blocks, then the rest ------------------------------------------
+
+// Runs `block` over every whole block of `BlockPixels` pixels of `BytesPerPixel`
+// bytes, source and destination advancing together, and `rest` over the
+// pixels after the last whole block.
+template <std::size_t BlockPixels, std::size_t BytesPerPixel, typename Block, typename Rest>
+inline void blockThenRest(const std::uint8_t* source, std::uint8_t* destination, std::size_t pixelCount, Block block,
+                          Rest rest) {
+    constexpr std::size_t kBlockBytes = BlockPixels * BytesPerPixel;
+    const std::size_t wholeBytes = pixelCount / BlockPixels * kBlockBytes;
+    for (std::size_t at = 0; at < wholeBytes; at += kBlockBytes) block(source + at, destination + at);
+    rest(source + wholeBytes, destination + wholeBytes, pixelCount % BlockPixels);
+}
+
+// The 24-bit converter of one width: whole blocks by `ConvertBlock`, the rest
+// by the plain routine.
+template <std::size_t BlockPixels, void (*ConvertBlock)(std::uint8_t*)>
+void convertRow24(std::uint8_t* row, std::size_t pixelCount) {
+    blockThenRest<BlockPixels, 3>(
+        row, row, pixelCount, [](const std::uint8_t*, std::uint8_t* block) { ConvertBlock(block); },
+        [](const std::uint8_t*, std::uint8_t* rest, std::size_t count) { gray::convertRowPlain(rest, count); });
+}
+
+// The 32-bit-pixel converter and the lightness gray of one width.
+template <typename V>
+void convertBgrxRow(std::uint8_t* row, std::size_t pixelCount) {
+    using U32 = typename LaneTypes<V>::U32;
+    blockThenRest<kLanes<V>, 4>(
+        row, row, pixelCount,
+        [](const std::uint8_t*, std::uint8_t* at) {
+            const U32 pixels = loadLanes<U32>(at);
+            storeLanes(at, withGray<V>(pixels, exactGrays<V>(pixels)));
+        },
+        [](const std::uint8_t*, std::uint8_t* at, std::size_t rest) { gray::convertBgrxRowPlain(at, rest); });
+}
+
+template <typename V>
+void lightnessGrayRow(const std::uint8_t* source, std::uint8_t* destination, std::size_t pixelCount) {
+    using U32 = typename LaneTypes<V>::U32;
+    blockThenRest<kLanes<V>, 4>(
+        source, destination, pixelCount,
+        [](const std::uint8_t* from, std::uint8_t* to) {
+            const U32 pixels = loadLanes<U32>(from);
+            storeLanes(to, withGray<V>(pixels, lightnessGrays<V>(pixels)));
+        },
+        engine::lightnessGrayPlain);
+}
+
+}  // namespace
+}  // namespace velmora::rows
