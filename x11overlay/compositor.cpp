@@ -6,9 +6,12 @@
 #include <X11/extensions/Xfixes.h>
 #include <X11/extensions/Xrandr.h>
 #include <X11/extensions/shape.h>
+#include <X11/keysym.h>
 #include <poll.h>
 
 #include <algorithm>
+
+#include "colour_copy.h"
 
 namespace velmora::x11 {
 namespace {
@@ -53,9 +56,10 @@ private:
 
 }  // namespace
 
-Compositor::Compositor(Display* display, const Extensions& extensions)
+Compositor::Compositor(Display* display, const Extensions& extensions, const ShowingChoices& choices)
     : display_(display),
       extensions_(extensions),
+      choices_(choices),
       screen_(DefaultScreen(display)),
       root_(RootWindow(display, screen_)),
       width_(DisplayWidth(display, screen_)),
@@ -65,7 +69,10 @@ Compositor::Compositor(Display* display, const Extensions& extensions)
       selection_(display, screen_),
       background_(display, root_, width_, height_),
       overlay_(display, root_),
-      quitKey_(display, root_) {
+      quitKey_(display, root_, XK_q),
+      colourKey_(display, root_, XK_g),
+      colourGc_(display, XCreateGC(display, root_, 0, nullptr)) {
+    XSetGraphicsExposures(display_, colourGc_.get(), False);
     {
         // No window may come, go or change unseen between redirecting the
         // windows and learning what they are.
@@ -209,7 +216,10 @@ void Compositor::handle(XEvent& event) {
         return;
     case MappingNotify:
         XRefreshKeyboardMapping(&event.xmapping);
-        if (event.xmapping.request != MappingPointer) quitKey_.refresh();
+        if (event.xmapping.request != MappingPointer) {
+            quitKey_.refresh();
+            colourKey_.refresh();
+        }
         return;
     case SelectionClear:
         if (event.xselectionclear.selection == selection_.atom()) ending_ = Ending{Ending::Cause::Replaced};
@@ -296,6 +306,12 @@ void Compositor::onRootProperty(const XPropertyEvent& event) {
 
 void Compositor::onKey(const XKeyEvent& event) {
     if (quitKey_.matches(event)) ending_ = Ending{Ending::Cause::QuitKey};
+    if (colourKey_.matches(event)) showColours(!coloursShown_);
+}
+
+void Compositor::showColours(bool shown) {
+    coloursShown_ = shown;
+    pending_.add(Rect{0, 0, width_, height_});
 }
 
 void Compositor::onDamage(const XEvent& event) {
@@ -353,7 +369,13 @@ void Compositor::paint() {
     observer_->stepStarted(PaintStep::Compose);
     buffer_.compose(region, stack_.shownFromTop(), background_.picture());
     observer_->stepEnded(PaintStep::Compose);
-    copier_.copy(region, buffer_.pixmap(), overlay_.id(), *observer_);
+    if (coloursShown_) {
+        observer_->stepStarted(PaintStep::Put);
+        copyInColour(display_, colourGc_.get(), region, buffer_.pixmap(), overlay_.id());
+        observer_->stepEnded(PaintStep::Put);
+    } else {
+        copier_.copy(region, buffer_.pixmap(), overlay_.id(), *observer_);
+    }
     XFlush(display_);
 }
 

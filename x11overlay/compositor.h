@@ -14,9 +14,10 @@
 #include "desktop_background.h"
 #include "gray_copier.h"
 #include "paint_observer.h"
-#include "quit_key.h"
+#include "hot_key.h"
 #include "screen_ownership.h"
 #include "screen_region.h"
+#include "showing_choices.h"
 #include "signal_watch.h"
 #include "tracked_window.h"
 #include "x_connection.h"
@@ -33,7 +34,7 @@ class Compositor {
 public:
     // Takes over the screen; throws StartupError, having changed nothing
     // that outlives it, when it cannot.
-    Compositor(Display* display, const Extensions& extensions);
+    Compositor(Display* display, const Extensions& extensions, const ShowingChoices& choices = {});
     Compositor(const Compositor&) = delete;
     Compositor& operator=(const Compositor&) = delete;
     // Gives the windows back and lets go of the screen.
@@ -54,6 +55,9 @@ public:
     int width() const { return width_; }
     int height() const { return height_; }
     bool quitKeyGrabbed() const { return quitKey_.grabbed(); }
+    bool colourKeyGrabbed() const { return colourKey_.grabbed(); }
+    // Shows the whole screen in its own colours, or in gray again.
+    void showColours(bool shown);
 
 private:
     void adoptExistingWindows();
@@ -79,6 +83,7 @@ private:
 
     Display* display_;
     Extensions extensions_;
+    ShowingChoices choices_;
     int screen_;
     Window root_;
     int width_, height_;
@@ -97,7 +102,10 @@ private:
     DesktopBackground background_;
     OverlayWindow overlay_;
     WindowStack stack_;
-    QuitKeyGrab quitKey_;
+    HotKeyGrab quitKey_;
+    HotKeyGrab colourKey_;
+    OwnedGc colourGc_;
+    bool coloursShown_ = false;
 
     ScreenRegion pending_;
     std::vector<Window> damagedWindows_;

@@ -90,6 +90,35 @@ TEST_F(SorvelLifecycle, WhenKilledTheServerGivesTheWindowsBack) {
     EXPECT_EQ(client_.waitForScreen(withXlogo, kShowTimeout), "") << "after sorvel was killed";
 }
 
+TEST_F(SorvelLifecycle, CtrlAltGShowsTheColoursAndGrayAgain) {
+    auto sorvel = startSorvel(server_.name());
+    expectGray("at start");
+    client_.pressKeys({"Control_L", "Alt_L", "g"});
+    expectColoursBack("after the first Ctrl+Alt+G");
+    scene_.add({.x = 500, .y = 350, .width = 200, .height = 150, .content = noise(24)});
+    client_.sync();
+    expectColoursBack("a window opened while the colours show");
+    client_.pressKeys({"Control_L", "Alt_L", "g"});
+    expectGray("after the second Ctrl+Alt+G");
+    sorvel->sendSignal(SIGTERM);
+    EXPECT_EQ(sorvel->waitForExit(kShowTimeout), kEnded) << sorvel->errors();
+}
+
+// Another program holds Ctrl+Alt+G: sorvel says so and runs; Ctrl+Alt+Q still ends it.
+TEST_F(SorvelLifecycle, ATakenColourKeyIsReportedAndSorvelGoesOn) {
+    Display* display = client_.display();
+    XGrabKey(display, XKeysymToKeycode(display, XStringToKeysym("g")), ControlMask | Mod1Mask, client_.root(), False,
+             GrabModeAsync, GrabModeAsync);
+    client_.sync();
+    auto sorvel = startSorvel(server_.name());
+    expectGray("with the key taken");
+    client_.pressKeys({"Control_L", "Alt_L", "q"});
+    EXPECT_EQ(sorvel->waitForExit(kShowTimeout), kEnded);
+    EXPECT_NE(sorvel->errors().find("Ctrl+Alt+G is taken by another program"), std::string::npos)
+        << sorvel->errors();
+    expectColoursBack("after Ctrl+Alt+Q");
+}
+
 std::vector<Window> rootChildren(const TestClient& client) {
     Window root = None, parent = None;
     Window* children = nullptr;
@@ -152,6 +181,32 @@ TEST_F(SorvelLifecycle, AnotherCompositingManagerIsRefused) {
     EXPECT_EQ(XGetSelectionOwner(display, selection), static_cast<Window>(None));
     XCompositeUnredirectSubwindows(display, client_.root(), CompositeRedirectManual);
     expectColoursBack("after the other program let go");
+}
+
+TEST_F(SorvelLifecycle, BadChoicesAreRefusedAndChangeNothing) {
+    const std::vector<Window> windowsBefore = rootChildren(client_);
+    const struct {
+        std::vector<std::string> arguments;
+        const char* message;
+    } cases[] = {
+        {{"--strength", "150"}, "--strength needs a whole percentage from 0 to 100, not \"150\""},
+        {{"--strength=x"}, "--strength needs a whole percentage from 0 to 100, not \"x\""},
+        {{"--strength", "-5"}, "--strength needs a whole percentage from 0 to 100, not \"-5\""},
+        {{"--strength"}, "--strength needs a whole percentage from 0 to 100, not \"\""},
+        {{"--keep-colour"}, "--keep-colour needs a window class"},
+        {{"-k", "xlogo", "-k", ""}, "--keep-colour needs a window class"},
+    };
+    for (const auto& [arguments, message] : cases) {
+        std::vector<std::string> command{kSorvelProgram};
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        ChildProcess sorvel(command, server_.name());
+        EXPECT_EQ(sorvel.waitForExit(kShowTimeout), kUsage) << arguments[0];
+        EXPECT_NE(sorvel.errors().find(message), std::string::npos) << sorvel.errors();
+    }
+    EXPECT_EQ(XGetSelectionOwner(client_.display(), XInternAtom(client_.display(), "_NET_WM_CM_S0", False)),
+              static_cast<Window>(None));
+    EXPECT_EQ(rootChildren(client_), windowsBefore);
+    EXPECT_EQ(differences(client_.capture(), colour_), "");
 }
 
 TEST(SorvelRefusal, WithoutADisplayOrExtensionsItEndsWithAClearMessage) {

@@ -1,4 +1,4 @@
-#include "quit_key.h"
+#include "hot_key.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xutil.h>
@@ -28,12 +28,14 @@ unsigned modifierHolding(Display* display, std::initializer_list<KeySym> keysyms
 
 }  // namespace
 
-QuitKeyGrab::QuitKeyGrab(Display* display, Window root) : display_(display), root_(root) { grab(); }
+HotKeyGrab::HotKeyGrab(Display* display, Window root, KeySym key) : display_(display), root_(root), key_(key) {
+    grab();
+}
 
-QuitKeyGrab::~QuitKeyGrab() { ungrab(); }
+HotKeyGrab::~HotKeyGrab() { ungrab(); }
 
-void QuitKeyGrab::grab() {
-    keycode_ = XKeysymToKeycode(display_, XK_q);
+void HotKeyGrab::grab() {
+    keycode_ = XKeysymToKeycode(display_, key_);
     if (const unsigned alt = modifierHolding(display_, {XK_Alt_L, XK_Alt_R, XK_Meta_L}); alt != 0) {
         altMask_ = alt;
     }
@@ -52,7 +54,7 @@ void QuitKeyGrab::grab() {
     if (!grabbed_) ungrab();
 }
 
-void QuitKeyGrab::ungrab() {
+void HotKeyGrab::ungrab() {
     if (keycode_ == 0) return;
     const unsigned wanted = ControlMask | altMask_;
     for (unsigned locks : {0u, unsigned{LockMask}, numLockMask_, LockMask | numLockMask_}) {
@@ -60,12 +62,12 @@ void QuitKeyGrab::ungrab() {
     }
 }
 
-bool QuitKeyGrab::matches(const XKeyEvent& event) const {
+bool HotKeyGrab::matches(const XKeyEvent& event) const {
     const unsigned relevant = ControlMask | ShiftMask | altMask_;
     return grabbed_ && event.keycode == keycode_ && (event.state & relevant) == (ControlMask | altMask_);
 }
 
-void QuitKeyGrab::refresh() {
+void HotKeyGrab::refresh() {
     ungrab();
     grab();
 }

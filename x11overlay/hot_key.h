@@ -1,4 +1,5 @@
-// Ctrl+Alt+Q, grabbed on the root window so that it reaches sorvel whichever
+// A Ctrl+Alt combination (Ctrl+Alt+Q ends sorvel, Ctrl+Alt+G toggles the
+// colours), grabbed on the root window so that it reaches sorvel whichever
 // window has the focus.
 #pragma once
 
@@ -6,12 +7,12 @@
 
 namespace velmora::x11 {
 
-class QuitKeyGrab {
+class HotKeyGrab {
 public:
-    QuitKeyGrab(Display* display, Window root);
-    QuitKeyGrab(const QuitKeyGrab&) = delete;
-    QuitKeyGrab& operator=(const QuitKeyGrab&) = delete;
-    ~QuitKeyGrab();
+    HotKeyGrab(Display* display, Window root, KeySym key);
+    HotKeyGrab(const HotKeyGrab&) = delete;
+    HotKeyGrab& operator=(const HotKeyGrab&) = delete;
+    ~HotKeyGrab();
 
     // False when another client holds the combination already.
     bool grabbed() const { return grabbed_; }
@@ -25,6 +26,7 @@ private:
 
     Display* display_;
     Window root_;
+    KeySym key_;
     KeyCode keycode_ = 0;
     unsigned altMask_ = Mod1Mask;
     unsigned numLockMask_ = 0;

@@ -1,0 +1,16 @@
+// Copies parts of the colour buffer onto the overlay window as they are: the
+// whole screen while the colours are shown, and what shows of windows kept
+// in colour.
+#pragma once
+
+#include <X11/Xlib.h>
+
+#include "screen_region.h"
+
+namespace velmora::x11 {
+
+// Copies `region` of `source` (screen-sized) onto `target` at the same place
+// with `gc`, whose clip it sets.
+void copyInColour(Display* display, GC gc, const ScreenRegion& region, Pixmap source, Window target);
+
+}  // namespace velmora::x11
