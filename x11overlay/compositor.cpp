@@ -69,6 +69,7 @@ Compositor::Compositor(Display* display, const Extensions& extensions, const Sho
       selection_(display, screen_),
       background_(display, root_, width_, height_),
       overlay_(display, root_),
+      kept_(display, choices.keptClasses),
       quitKey_(display, root_, XK_q),
       colourKey_(display, root_, XK_g),
       colourGc_(display, XCreateGC(display, root_, 0, nullptr)) {
@@ -120,12 +121,43 @@ void Compositor::forget(Window id) {
     if (std::unique_ptr<TrackedWindow> window = stack_.remove(id); window && window->shown()) {
         damageWindowArea(*window);
     }
+    if (kept_.active()) {
+        kept_.forget(id);
+        settleKept();
+    }
 }
 
 void Compositor::startShowing(TrackedWindow& window) {
     window.watchContents(XDamageReportBoundingBox);
     window.learnShape();
     damageWindowArea(window);
+    relearnKept(window.id());
+}
+
+void Compositor::relearnKept(Window id) {
+    if (!kept_.active()) return;
+    kept_.learn(id);
+    settleKept();
+}
+
+void Compositor::settleKept() {
+    for (Window id : kept_.settle()) {
+        if (TrackedWindow* window = stack_.find(id); window && window->shown()) damageWindowArea(*window);
+    }
+}
+
+ScreenRegion Compositor::keptArea(const ScreenRegion& region, const std::vector<TrackedWindow*>& windowsFromTop) const {
+    ScreenRegion uncovered = region;
+    ScreenRegion kept;
+    for (const TrackedWindow* window : windowsFromTop) {
+        if (uncovered.empty()) break;
+        ScreenRegion visible = window->screenArea();
+        visible.intersect(uncovered);
+        if (visible.empty()) continue;
+        if (kept_.kept(window->id())) kept.add(visible);
+        uncovered.subtract(visible);
+    }
+    return kept;
 }
 
 void Compositor::damageWindowArea(const TrackedWindow& window) { pending_.add(window.screenArea()); }
@@ -209,7 +241,7 @@ void Compositor::handle(XEvent& event) {
         }
         return;
     case PropertyNotify:
-        onRootProperty(event.xproperty);
+        onProperty(event.xproperty);
         return;
     case KeyPress:
         onKey(event.xkey);
@@ -276,6 +308,9 @@ void Compositor::onConfigure(const XConfigureEvent& event) {
 void Compositor::onReparent(const XReparentEvent& event) {
     if (event.parent != root_) {
         forget(event.window);
+        // A window manager put a client into its frame: the frame now has
+        // the client's class.
+        if (TrackedWindow* frame = stack_.find(event.parent); frame && frame->shown()) relearnKept(frame->id());
         return;
     }
     TrackedWindow* window = adopt(event.window, {event.x, event.y, 0, 0, 0}, false);
@@ -298,7 +333,13 @@ void Compositor::onCirculate(const XCirculateEvent& event) {
     }
 }
 
-void Compositor::onRootProperty(const XPropertyEvent& event) {
+void Compositor::onProperty(const XPropertyEvent& event) {
+    if (event.window != root_) {
+        if (kept_.active() && kept_.decides(event.atom)) {
+            if (const Window top = kept_.topLevelOf(event.window); top != None) relearnKept(top);
+        }
+        return;
+    }
     if (event.window == root_ && background_.isAnnouncement(event.atom) && background_.followAnnouncement()) {
         pending_.add(Rect{0, 0, width_, height_});
     }
@@ -367,14 +408,22 @@ void Compositor::paint() {
     if (region.empty()) return;
 
     observer_->stepStarted(PaintStep::Compose);
-    buffer_.compose(region, stack_.shownFromTop(), background_.picture());
+    const std::vector<TrackedWindow*> windowsFromTop = stack_.shownFromTop();
+    buffer_.compose(region, windowsFromTop, background_.picture());
     observer_->stepEnded(PaintStep::Compose);
+    ScreenRegion inColour;
     if (coloursShown_) {
+        inColour = std::move(region);
+        region.clear();
+    } else if (kept_.active()) {
+        inColour = keptArea(region, windowsFromTop);
+        region.subtract(inColour);
+    }
+    copier_.copy(region, buffer_.pixmap(), overlay_.id(), *observer_);
+    if (!inColour.empty()) {
         observer_->stepStarted(PaintStep::Put);
-        copyInColour(display_, colourGc_.get(), region, buffer_.pixmap(), overlay_.id());
+        copyInColour(display_, colourGc_.get(), inColour, buffer_.pixmap(), overlay_.id());
         observer_->stepEnded(PaintStep::Put);
-    } else {
-        copier_.copy(region, buffer_.pixmap(), overlay_.id(), *observer_);
     }
     XFlush(display_);
 }

@@ -15,6 +15,7 @@
 #include "gray_copier.h"
 #include "paint_observer.h"
 #include "hot_key.h"
+#include "kept_windows.h"
 #include "screen_ownership.h"
 #include "screen_region.h"
 #include "showing_choices.h"
@@ -72,13 +73,19 @@ private:
     void onConfigure(const XConfigureEvent& event);
     void onReparent(const XReparentEvent& event);
     void onCirculate(const XCirculateEvent& event);
-    void onRootProperty(const XPropertyEvent& event);
+    void onProperty(const XPropertyEvent& event);
     void onKey(const XKeyEvent& event);
     void onDamage(const XEvent& event);
     void onShape(const XEvent& event);
     void onScreenResized(int width, int height);
 
     void damageWindowArea(const TrackedWindow& window);
+    // Learns again whether the root's child `id` keeps its colours, and
+    // repaints the windows whose colours that changes.
+    void relearnKept(Window id);
+    void settleKept();
+    // The part of `region` where windows kept in colour show.
+    ScreenRegion keptArea(const ScreenRegion& region, const std::vector<TrackedWindow*>& windowsFromTop) const;
     void paint();
 
     Display* display_;
@@ -102,6 +109,7 @@ private:
     DesktopBackground background_;
     OverlayWindow overlay_;
     WindowStack stack_;
+    KeptWindows kept_;
     HotKeyGrab quitKey_;
     HotKeyGrab colourKey_;
     OwnedGc colourGc_;

@@ -4,11 +4,14 @@
 // GoogleTest first: Xlib defines None as a macro.
 #include <gtest/gtest.h>
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/Xrandr.h>
 #include <X11/extensions/shape.h>
 
 #include <csignal>
+#include <optional>
 #include <thread>
 
 #include "scene_client.h"
@@ -61,7 +64,7 @@ TEST(SorvelScreen, EveryPixelIsTheGrayOfTheScreenWithoutTheOverlay) {
     const Window inputOnly = XCreateWindow(client.display(), client.root(), 0, 0, 1920, 1080, 0, 0, InputOnly,
                                            CopyFromParent, 0, nullptr);
     XMapWindow(client.display(), inputOnly);
-    ChildProcess xlogo({"/usr/bin/xlogo", "-geometry", "260x260+1560+560", "-bg", "#e02020", "-fg", "#2040ff",
+    ChildProcess xlogo({"/usr/bin/xlogo", "-name", "logoapp", "-geometry", "260x260+1560+560", "-bg", "#e02020", "-fg", "#2040ff",
                         "-render", "-shape"},
                        server.name());
     client.sync();
@@ -70,6 +73,136 @@ TEST(SorvelScreen, EveryPixelIsTheGrayOfTheScreenWithoutTheOverlay) {
 
     auto sorvel = startSorvel(server.name());
     EXPECT_EQ(client.waitForScreen(grayOf(colour), kShowTimeout), "");
+
+    sorvel->sendSignal(SIGTERM);
+    EXPECT_EQ(sorvel->waitForExit(kShowTimeout), 0);
+}
+
+// A window as the test placed it, and whether it keeps its colours.
+struct Placed {
+    int x, y, width, height;
+    bool kept;
+};
+
+// What sorvel shows with some windows kept in colour: the colour screen
+// where the topmost window at a pixel is kept, its gray everywhere else.
+ScreenImage keptInColour(const ScreenImage& colour, const std::vector<Placed>& bottomToTop) {
+    ScreenImage expected = grayOf(colour);
+    for (int y = 0; y < colour.height; ++y) {
+        for (int x = 0; x < colour.width; ++x) {
+            for (auto it = bottomToTop.rbegin(); it != bottomToTop.rend(); ++it) {
+                if (x < it->x || y < it->y || x >= it->x + it->width || y >= it->y + it->height) continue;
+                const std::size_t at = static_cast<std::size_t>(y) * colour.width + x;
+                if (it->kept) expected.pixels[at] = colour.pixels[at];
+                break;
+            }
+        }
+    }
+    return expected;
+}
+
+void setClass(Display* display, Window window, const char* instance, const char* className) {
+    XClassHint hint{const_cast<char*>(instance), const_cast<char*>(className)};
+    XSetClassHint(display, window, &hint);
+}
+
+// The shown child of the root whose WM_CLASS class is `className`, with its
+// place and size (border included); waits for it.
+std::optional<Placed> shownWindowOfClass(const TestClient& client, const std::string& className, Window& found) {
+    const auto deadline = std::chrono::steady_clock::now() + kShowTimeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+        Window root = None, parent = None;
+        Window* children = nullptr;
+        unsigned count = 0;
+        XQueryTree(client.display(), client.root(), &root, &parent, &children, &count);
+        const std::vector<Window> windows(children, children + count);
+        if (children) XFree(children);
+        for (Window window : windows) {
+            XClassHint hint{};
+            XWindowAttributes attributes;
+            if (!XGetClassHint(client.display(), window, &hint)) continue;
+            const bool wanted = className == hint.res_class;
+            XFree(hint.res_name);
+            XFree(hint.res_class);
+            if (!wanted || !XGetWindowAttributes(client.display(), window, &attributes) ||
+                attributes.map_state != IsViewable) {
+                continue;
+            }
+            found = window;
+            const int border = attributes.border_width;
+            return Placed{attributes.x, attributes.y, attributes.width + 2 * border, attributes.height + 2 * border,
+                          true};
+        }
+        std::this_thread::sleep_for(20ms);
+    }
+    return std::nullopt;
+}
+
+// xlogo kept by its instance name, with a dialog of it, a popup of its
+// class, a window of another class over both, and windows that change class
+// or appear while sorvel runs.
+TEST(SorvelKeptColours, KeptWindowsShowTheirColoursWithTheirMenusAndDialogs) {
+    VirtualDisplay server({.width = 1024, .height = 768});
+    TestClient client(server.name());
+    Display* display = client.display();
+    client.setRootBackground(40, 40, noise(31), false);
+    ChildProcess xlogo({"/usr/bin/xlogo", "-name", "logoapp", "-geometry", "300x300+100+100", "-bg", "#e02020", "-fg", "#2040ff"},
+                       server.name());
+    Window logo = None;
+    const std::optional<Placed> logoPlace = shownWindowOfClass(client, "XLogo", logo);
+    ASSERT_TRUE(logoPlace.has_value()) << "xlogo did not show";
+
+    Scene scene(client);
+    const SceneWindow& dialog = scene.add({.x = 300, .y = 150, .width = 250, .height = 200, .content = gradient()});
+    setClass(display, dialog.id(), "dialog", "Dialog");
+    XSetTransientForHint(display, dialog.id(), logo);
+    const SceneWindow& popup = scene.add(
+        {.x = 150, .y = 350, .width = 120, .height = 90, .content = flat(0x30C060), .overrideRedirect = true});
+    setClass(display, popup.id(), "popup", "XLogo");
+    const SceneWindow& cover = scene.add({.x = 50, .y = 50, .width = 150, .height = 120, .content = noise(32)});
+    setClass(display, cover.id(), "editor", "Editor");
+    const SceneWindow& menu = scene.add(
+        {.x = 600, .y = 400, .width = 150, .height = 100, .content = flat(0xC0A020), .overrideRedirect = true});
+    setClass(display, menu.id(), "menu", "Other");
+    const SceneWindow& later = scene.add({.x = 650, .y = 100, .width = 200, .height = 150, .content = noise(33)});
+    setClass(display, later.id(), "later", "Later");
+    client.sync();
+    ScreenImage colour = settledScreen(client);
+
+    auto sorvel = startSorvel(server.name(), {"--keep-colour", "Editorial", "-k", "LogoApp"});
+    std::vector<Placed> placed{*logoPlace, {300, 150, 250, 200, true}, {150, 350, 120, 90, true},
+                               {50, 50, 150, 120, false}, {600, 400, 150, 100, false},
+                               {650, 100, 200, 150, false}};
+    EXPECT_EQ(client.waitForScreen(keptInColour(colour, placed), kShowTimeout), "") << "at start";
+
+    setClass(display, later.id(), "logoAPP", "Later");
+    placed[5].kept = true;
+    client.sync();
+    EXPECT_EQ(client.waitForScreen(keptInColour(colour, placed), kShowTimeout), "") << "a window's class changed";
+
+    XDeleteProperty(display, dialog.id(), XA_WM_TRANSIENT_FOR);
+    placed[1].kept = false;
+    client.sync();
+    EXPECT_EQ(client.waitForScreen(keptInColour(colour, placed), kShowTimeout), "") << "a dialog let go of xlogo";
+
+    // A kept window that appears later, with a dialog of its own.
+    const Window opened = XCreateSimpleWindow(display, client.root(), 700, 500, 150, 120, 0, 0, 0x2080E0);
+    setClass(display, opened, "viewer", "LOGOAPP");
+    XMapWindow(display, opened);
+    const Window ownDialog = XCreateSimpleWindow(display, client.root(), 780, 560, 120, 100, 0, 0, 0xE0C0A0);
+    setClass(display, ownDialog, "question", "Question");
+    XSetTransientForHint(display, ownDialog, opened);
+    XMapWindow(display, ownDialog);
+    client.sync();
+    for (int y = 500; y < 620; ++y) {
+        for (int x = 700; x < 850; ++x) colour.pixels[static_cast<std::size_t>(y) * colour.width + x] = 0x2080E0;
+    }
+    for (int y = 560; y < 660; ++y) {
+        for (int x = 780; x < 900; ++x) colour.pixels[static_cast<std::size_t>(y) * colour.width + x] = 0xE0C0A0;
+    }
+    placed.push_back({700, 500, 150, 120, true});
+    placed.push_back({780, 560, 120, 100, true});
+    EXPECT_EQ(client.waitForScreen(keptInColour(colour, placed), kShowTimeout), "") << "windows opened later";
 
     sorvel->sendSignal(SIGTERM);
     EXPECT_EQ(sorvel->waitForExit(kShowTimeout), 0);
