@@ -74,6 +74,7 @@ Compositor::Compositor(Display* display, const Extensions& extensions, const Sho
       colourKey_(display, root_, XK_g),
       colourGc_(display, XCreateGC(display, root_, 0, nullptr)) {
     XSetGraphicsExposures(display_, colourGc_.get(), False);
+    copier_.setStrength(static_cast<unsigned>(choices.strengthPercent));
     {
         // No window may come, go or change unseen between redirecting the
         // windows and learning what they are.

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "gray_conversion_bgrx.h"
+#include "gray_conversion_strength.h"
 #include "x_connection.h"
 
 namespace velmora::x11 {
@@ -143,10 +144,16 @@ void GrayCopier::copyRect(const Rect& rect, Pixmap source, Window target, PaintO
     observer.stepEnded(PaintStep::Fetch);
 
     observer.stepStarted(PaintStep::Convert);
-    velmora::gray::convertBgrxImage(reinterpret_cast<std::uint8_t*>(image.get()->data),
-                                    static_cast<std::size_t>(rect.width), static_cast<std::size_t>(rect.height),
-                                    static_cast<std::size_t>(image.get()->bytes_per_line),
-                                    velmora::gray::bgrxRowConverterDispatch().chosen());
+    auto* const pixels = reinterpret_cast<std::uint8_t*>(image.get()->data);
+    const auto width = static_cast<std::size_t>(rect.width), height = static_cast<std::size_t>(rect.height);
+    const auto bytesPerRow = static_cast<std::size_t>(image.get()->bytes_per_line);
+    if (strengthPercent_ == 100) {
+        velmora::gray::convertBgrxImage(pixels, width, height, bytesPerRow,
+                                        velmora::gray::bgrxRowConverterDispatch().chosen());
+    } else {
+        velmora::gray::convertBgrxImageTowardGray(pixels, width, height, bytesPerRow, strengthPercent_,
+                                                  velmora::gray::strengthRowConverterDispatch().chosen());
+    }
     observer.stepEnded(PaintStep::Convert);
 
     observer.stepStarted(PaintStep::Put);

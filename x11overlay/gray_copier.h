@@ -42,9 +42,13 @@ public:
     GrayCopier(Display* display, Window root, int width, int height);
 
     void resize(int width, int height);
+    // How far colours go toward their gray, 0 to 100 percent; 100 (the
+    // start) converts them to gray.
+    void setStrength(unsigned percent) { strengthPercent_ = percent; }
 
     // Copies `region` of `source` (screen-sized) gray onto `target` at the
-    // same place, with the row converter the dispatch has chosen now. Tells
+    // same place, with the row converter the dispatch has chosen now (the
+    // strength converter's below 100 percent). Tells
     // `observer` the fetch, conversion and put of each rectangle.
     void copy(const ScreenRegion& region, Pixmap source, Window target, PaintObserver& observer);
 
@@ -56,6 +60,7 @@ private:
     int depth_;
     OwnedGc gc_;
     std::unique_ptr<SharedImageMemory> memory_;
+    unsigned strengthPercent_ = 100;
 };
 
 // Checks that the screen's pixels are what the converter expects; throws

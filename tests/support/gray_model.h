@@ -14,6 +14,14 @@ inline int modelGray(int red, int green, int blue) {
     return static_cast<int>(sum);
 }
 
+// A channel moved (gray - channel) x percent / 100 toward `gray`, rounded to
+// nearest with halves up.
+inline int modelTowardGray(int channel, int gray, int percent) {
+    const int moved = (gray - channel) * percent + 50;
+    const int floorOfHundredths = moved / 100 - (moved % 100 != 0 && moved < 0);
+    return channel + floorOfHundredths;
+}
+
 constexpr std::uint32_t kColourCount = 1u << 24;
 
 // Every 24-bit colour once, as blue-green-red pixels without padding.

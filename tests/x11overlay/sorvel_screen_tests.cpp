@@ -14,6 +14,7 @@
 #include <optional>
 #include <thread>
 
+#include "gray_model.h"
 #include "scene_client.h"
 #include "sorvel_run.h"
 #include "virtual_display.h"
@@ -286,6 +287,31 @@ TEST_F(SorvelLive, WindowsOpenedMovedRedrawnAndClosedShowInGray) {
     client_.setRootBackground(40, 40, noise(9), true);
     expectGrayScene("a new desktop background announced");
 
+    sorvel->sendSignal(SIGTERM);
+    EXPECT_EQ(sorvel->waitForExit(kShowTimeout), 0);
+}
+
+// Every channel of every pixel moved `percent` of the way to its gray.
+ScreenImage towardGrayOf(const ScreenImage& colour, int percent) {
+    ScreenImage moved = colour;
+    for (Colour& pixel : moved.pixels) {
+        const int red = pixel >> 16 & 0xFF, green = pixel >> 8 & 0xFF, blue = pixel & 0xFF;
+        const int gray = modelGray(red, green, blue);
+        pixel = static_cast<Colour>(modelTowardGray(red, gray, percent) << 16 |
+                                    modelTowardGray(green, gray, percent) << 8 | modelTowardGray(blue, gray, percent));
+    }
+    return moved;
+}
+
+TEST_F(SorvelLive, HalfStrengthMovesEveryColourHalfWayToItsGray) {
+    scene_.add({.x = 100, .y = 80, .width = 600, .height = 400, .content = noise(41)});
+    scene_.add({.x = 500, .y = 300, .width = 700, .height = 400, .borderWidth = 6, .border = 0x2090F0,
+                .content = gradient()});
+    client_.sync();
+    const ScreenImage colour = scene_.model(1366, 768);
+    ASSERT_EQ(client_.waitForScreen(colour, kShowTimeout), "");
+    auto sorvel = startSorvel(server_.name(), {"--strength", "50"});
+    EXPECT_EQ(client_.waitForScreen(towardGrayOf(colour, 50), kShowTimeout), "");
     sorvel->sendSignal(SIGTERM);
     EXPECT_EQ(sorvel->waitForExit(kShowTimeout), 0);
 }
