@@ -68,6 +68,7 @@ Compositor::Compositor(Display* display, const Extensions& extensions, const Sho
       buffer_(display, root_, width_, height_),
       selection_(display, screen_),
       background_(display, root_, width_, height_),
+      backgroundWatch_(display, root_),
       overlay_(display, root_),
       kept_(display, choices.keptClasses),
       quitKey_(display, root_, XK_q),
@@ -192,8 +193,11 @@ Ending Compositor::run(SignalWatch& signals) {
         }
         // Events already read from the connection would not wake the wait.
         if (XEventsQueued(display_, QueuedAlready) > 0) continue;
-        pollfd waitFor[] = {{ConnectionNumber(display_), POLLIN, 0}, {signals.fd(), POLLIN, 0}};
-        poll(waitFor, 2, timeoutMs);
+        pollfd waitFor[] = {{ConnectionNumber(display_), POLLIN, 0},
+                            {signals.fd(), POLLIN, 0},
+                            {backgroundWatch_.fd(), POLLIN, 0}};
+        poll(waitFor, 3, timeoutMs);
+        if (waitFor[2].revents != 0) followRootBackground();
     }
     return *ending_;
 }
@@ -344,6 +348,18 @@ void Compositor::onProperty(const XPropertyEvent& event) {
     if (event.window == root_ && background_.isAnnouncement(event.atom) && background_.followAnnouncement()) {
         pending_.add(Rect{0, 0, width_, height_});
     }
+}
+
+void Compositor::followRootBackground() {
+    const std::optional<RootBackgroundChange> change = backgroundWatch_.takeChange();
+    if (!change) return;
+    const std::uint32_t value = change->value;
+    if (change->kind == RootBackgroundChange::Kind::Pixel) {
+        background_.showPixel(value);
+    } else if (!background_.showPixmap(value)) {
+        return;
+    }
+    pending_.add(Rect{0, 0, width_, height_});
 }
 
 void Compositor::onKey(const XKeyEvent& event) {

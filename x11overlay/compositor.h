@@ -16,6 +16,7 @@
 #include "paint_observer.h"
 #include "hot_key.h"
 #include "kept_windows.h"
+#include "root_background_watch.h"
 #include "screen_ownership.h"
 #include "screen_region.h"
 #include "showing_choices.h"
@@ -75,6 +76,8 @@ private:
     void onCirculate(const XCirculateEvent& event);
     void onProperty(const XPropertyEvent& event);
     void onKey(const XKeyEvent& event);
+    // Shows the background a client gave the root window itself.
+    void followRootBackground();
     void onDamage(const XEvent& event);
     void onShape(const XEvent& event);
     void onScreenResized(int width, int height);
@@ -107,6 +110,7 @@ private:
     // the root's background; it also finds a client that redirects the
     // windows without announcing itself before anything visible changes.
     DesktopBackground background_;
+    RootBackgroundWatch backgroundWatch_;
     OverlayWindow overlay_;
     WindowStack stack_;
     KeptWindows kept_;

@@ -129,8 +129,20 @@ Pixmap DesktopBackground::announcedPixmap() const {
 
 bool DesktopBackground::followAnnouncement() {
     const Pixmap pixmap = announcedPixmap();
-    if (pixmap == None) return false;
-    ErrorTrap trap(display_);  // the announced pixmap may be gone already
+    return pixmap != None && showPixmap(pixmap);
+}
+
+void DesktopBackground::showPixel(unsigned long pixel) {
+    captured_ = OwnedPixmap(display_, XCreatePixmap(display_, root_, 1, 1,
+                                                    static_cast<unsigned>(DefaultDepth(display_, DefaultScreen(display_)))));
+    const OwnedGc gc(display_, XCreateGC(display_, captured_.get(), 0, nullptr));
+    XSetForeground(display_, gc.get(), pixel);
+    XFillRectangle(display_, captured_.get(), gc.get(), 0, 0, 1, 1);
+    picture_ = repeatingPicture(display_, captured_.get());
+}
+
+bool DesktopBackground::showPixmap(Pixmap pixmap) {
+    ErrorTrap trap(display_);  // the pixmap may be gone already
     Window unusedRoot;
     int unusedX, unusedY;
     unsigned width = 0, height = 0, border = 0, depth = 0;

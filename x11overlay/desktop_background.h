@@ -3,7 +3,8 @@
 // stops painting the root's background (and every background taken from it),
 // so it is captured before, and afterwards followed through the pixmap that
 // background setters announce on the root window (_XROOTPMAP_ID,
-// ESETROOT_PMAP_ID).
+// ESETROOT_PMAP_ID) and through the pixel or pixmap a client gives the root
+// itself (xsetroot).
 #pragma once
 
 #include <X11/Xlib.h>
@@ -25,6 +26,12 @@ public:
     // Takes the announced background pixmap, if one is announced and fits
     // the screen; false when the background stays as it was.
     bool followAnnouncement();
+
+    // Shows a plain colour, a pixel value of the screen's visual.
+    void showPixel(unsigned long pixel);
+    // Shows `pixmap` tiled, if it still exists and has the screen's depth;
+    // false when the background stays as it was.
+    bool showPixmap(Pixmap pixmap);
 
     // The background, repeated over the screen from its top left corner.
     Picture picture() const { return picture_.get(); }

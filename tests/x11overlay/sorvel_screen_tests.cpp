@@ -316,6 +316,26 @@ TEST_F(SorvelLive, HalfStrengthMovesEveryColourHalfWayToItsGray) {
     EXPECT_EQ(sorvel->waitForExit(kShowTimeout), 0);
 }
 
+// Programs that change the root's background without announcing it, as
+// xsetroot does: the new background shows in gray at once.
+TEST_F(SorvelLive, BackgroundsSetWithoutAnnouncementAreFollowed) {
+    SceneWindow& window = scene_.add({.x = 200, .y = 100, .width = 500, .height = 300, .content = noise(43)});
+    auto sorvel = startSorvel(server_.name());
+    expectGrayScene("at start");
+    client_.setRootBackground(23, 17, noise(44), false);
+    expectGrayScene("a new tile set on the root");
+
+    scene_.remove(window);
+    ChildProcess xsetroot({"/usr/bin/xsetroot", "-solid", "#3060c0"}, server_.name());
+    ASSERT_EQ(xsetroot.waitForExit(kShowTimeout), 0) << xsetroot.errors();
+    const Colour gray = static_cast<Colour>(modelGray(0x30, 0x60, 0xC0)) * 0x010101u;
+    const ScreenImage solid{1366, 768, std::vector<Colour>(1366 * 768, gray)};
+    EXPECT_EQ(client_.waitForScreen(solid, kShowTimeout), "") << "after xsetroot -solid";
+
+    sorvel->sendSignal(SIGTERM);
+    EXPECT_EQ(sorvel->waitForExit(kShowTimeout), 0);
+}
+
 // Xvfb's screen may shrink below its start size and grow back: the output
 // is switched off, the screen resized, and the output set to a mode again.
 void setScreenSize(const TestClient& client, int width, int height) {

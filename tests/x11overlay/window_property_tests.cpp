@@ -6,12 +6,16 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xproto.h>
 #include <X11/Xutil.h>
 
+#include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "property_decoders.h"
+#include "root_background_watch.h"
 #include "scene_client.h"
 #include "virtual_display.h"
 #include "window_properties.h"
@@ -23,6 +27,50 @@ constexpr std::uint64_t kUtf8 = 300;
 
 PropertyValue textValue(std::uint64_t type, const std::string& text, std::uint64_t bytesLeft = 0) {
     return {type, 8, text.size(), {reinterpret_cast<const unsigned char*>(text.data()), text.size()}, bytesLeft};
+}
+
+// A ChangeWindowAttributes request as a client of either byte order sends it.
+std::vector<unsigned char> changeAttributes(std::uint32_t window, std::uint32_t mask,
+                                            const std::vector<std::uint32_t>& values, bool swapped) {
+    std::vector<std::uint32_t> words{0, window, mask};
+    words.insert(words.end(), values.begin(), values.end());
+    std::vector<unsigned char> bytes(4 * words.size());
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        const std::uint32_t word = swapped ? __builtin_bswap32(words[i]) : words[i];
+        std::memcpy(&bytes[4 * i], &word, 4);
+    }
+    bytes[0] = X_ChangeWindowAttributes;
+    return bytes;
+}
+
+TEST(RootBackgroundRequests, APixelWinsOverAPixmapAndOnlyTheRootCounts) {
+    using Kind = RootBackgroundChange::Kind;
+    constexpr std::uint32_t kRoot = 0x1A5;
+    for (const bool swapped : {false, true}) {
+        const auto decode = [&](std::uint32_t window, std::uint32_t mask, const std::vector<std::uint32_t>& values) {
+            return rootBackgroundOf(changeAttributes(window, mask, values, swapped), swapped, kRoot);
+        };
+        const auto pixel = decode(kRoot, CWBackPixel, {0x3060C0});
+        ASSERT_TRUE(pixel.has_value());
+        EXPECT_TRUE(pixel->kind == Kind::Pixel && pixel->value == 0x3060C0);
+        const auto both = decode(kRoot, CWBackPixmap | CWBackPixel | CWEventMask, {0x400001, 0x123456, 0});
+        ASSERT_TRUE(both.has_value());
+        EXPECT_TRUE(both->kind == Kind::Pixel && both->value == 0x123456);
+        const auto pixmap = decode(kRoot, CWBackPixmap | CWBorderPixel, {0x400001, 7});
+        ASSERT_TRUE(pixmap.has_value());
+        EXPECT_TRUE(pixmap->kind == Kind::Pixmap && pixmap->value == 0x400001);
+        EXPECT_FALSE(decode(kRoot, CWBackPixmap, {None}).has_value());
+        EXPECT_FALSE(decode(kRoot, CWBackPixmap, {ParentRelative}).has_value());
+        EXPECT_FALSE(decode(kRoot + 1, CWBackPixel, {0x3060C0}).has_value());
+        EXPECT_FALSE(decode(kRoot, CWEventMask, {PropertyChangeMask}).has_value());
+        // Values missing from a request cut short.
+        EXPECT_FALSE(decode(kRoot, CWBackPixmap | CWBackPixel, {0x400001}).has_value());
+        EXPECT_FALSE(decode(kRoot, CWBackPixmap, {}).has_value());
+        std::vector<unsigned char> other = changeAttributes(kRoot, CWBackPixel, {1}, swapped);
+        other[0] = X_CreateWindow;
+        EXPECT_FALSE(rootBackgroundOf(other, swapped, kRoot).has_value());
+        EXPECT_FALSE(rootBackgroundOf(std::span(other).first(11), swapped, kRoot).has_value());
+    }
 }
 
 TEST(WindowPropertyDecoders, ClassNeedsTwoStringsOfAValueReadWhole) {
