@@ -4,9 +4,14 @@
 //  - the program itself: latency from a client's change to the gray picture,
 //    frames shown and CPU used (sorvel and the X server) while a window
 //    moves, while an area is redrawn, and while the screen is still;
+//  - the choices: a full frame with one window kept in colour and with the
+//    colours toggled on against an all-gray one, the strength converter
+//    against the gray converter of each instruction set, and sorvel with
+//    them at work;
 //  - picom with a grayscale shader on the same scene, where it runs.
 // Every ratio compares figures measured in this one run.
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/Xcomposite.h>
 #include <X11/extensions/Xdamage.h>
 #include <poll.h>
@@ -25,6 +30,7 @@
 
 #include "compositor.h"
 #include "gray_conversion_bgrx.h"
+#include "gray_conversion_strength.h"
 #include "in_place_floor.h"
 #include "scene_client.h"
 #include "virtual_display.h"
@@ -62,12 +68,18 @@ test::Pattern terminalText() {
     };
 }
 
+constexpr const char* kKeptClass = "Viewer";
+
 struct Scene {
     Scene(test::TestClient& client) : windows(client) {
         client.setRootBackground(kWidth, kHeight, test::gradient(), false);
         windows.add({.x = 80, .y = 60, .width = 1100, .height = 800, .borderWidth = 1, .border = 0x808080,
                      .content = documentText()});
-        windows.add({.x = 1150, .y = 300, .width = 640, .height = 480, .content = test::gradient()});
+        // The picture is the application kept in colour where that is timed.
+        const test::SceneWindow& picture =
+            windows.add({.x = 1150, .y = 300, .width = 640, .height = 480, .content = test::gradient()});
+        XClassHint hint{const_cast<char*>("viewer"), const_cast<char*>(kKeptClass)};
+        XSetClassHint(client.display(), picture.id(), &hint);
         windows.add({.x = 400, .y = 620, .width = 800, .height = 400, .content = terminalText()});
         client.sync();
     }
@@ -199,6 +211,107 @@ RefreshFigures measureRefresh(const std::string& display) {
     figures.wholeMs = millisecondsSince(start) / kFrames;
     figures.memcpyMs = memcpyMilliseconds();
     return figures;
+}
+
+// ---- the choices ------------------------------------------------------------
+
+struct ChoiceFigures {
+    double grayMs = 0, keptMs = 0, colourMs = 0;  // a whole frame, median of kFrames
+    StageTimes colourStages;                      // summed over kFrames with the colours shown
+    std::vector<std::pair<std::string, std::pair<double, double>>> converters;  // gray ms, strength ms
+};
+
+double medianWholeFrameMs(x11::Compositor& compositor, Display* display) {
+    for (int i = 0; i < 10; ++i) compositor.repaintScreen();
+    XSync(display, False);
+    std::vector<double> times;
+    for (int i = 0; i < kFrames; ++i) {
+        const auto start = Clock::now();
+        compositor.repaintScreen();
+        XSync(display, False);
+        times.push_back(millisecondsSince(start));
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+// Each instruction set's gray and strength converters on fresh copies of the frame.
+std::vector<std::pair<std::string, std::pair<double, double>>> measureConverters(
+    const std::vector<std::uint8_t>& frame) {
+    const auto median = [&frame](const std::function<void(std::uint8_t*)>& convert) {
+        std::vector<std::uint8_t> pixels(frame.size());
+        std::vector<double> times;
+        for (int i = 0; i < kFrames; ++i) {
+            std::memcpy(pixels.data(), frame.data(), frame.size());
+            const auto start = Clock::now();
+            convert(pixels.data());
+            asm volatile("" : : "r"(pixels.data()) : "memory");
+            times.push_back(millisecondsSince(start));
+        }
+        std::sort(times.begin(), times.end());
+        return times[times.size() / 2];
+    };
+    std::vector<std::pair<std::string, std::pair<double, double>>> figures;
+    const auto grays = gray::bgrxRowConverterVariants();
+    const auto strengths = gray::strengthRowConverterVariants();
+    for (std::size_t i = 0; i < grays.size() && i < strengths.size(); ++i) {
+        if (!grays[i].supportedByThisCpu) continue;
+        const gray::RowConverter grayRow = grays[i].function;
+        const gray::StrengthRowConverter strengthRow = strengths[i].function;
+        const double grayMs = median([grayRow](std::uint8_t* pixels) {
+            gray::convertBgrxImage(pixels, kWidth, kHeight, 4 * static_cast<std::size_t>(kWidth), grayRow);
+        });
+        const double strengthMs = median([strengthRow](std::uint8_t* pixels) {
+            gray::convertBgrxImageTowardGray(pixels, kWidth, kHeight, 4 * static_cast<std::size_t>(kWidth), 70,
+                                             strengthRow);
+        });
+        figures.emplace_back(grays[i].name, std::make_pair(grayMs, strengthMs));
+    }
+    return figures;
+}
+
+ChoiceFigures measureChoices(const std::string& display) {
+    x11::DisplayConnection connection(display.c_str());
+    const x11::Extensions extensions = x11::requireExtensions(connection.get());
+    ChoiceFigures figures;
+    figures.converters = measureConverters(colourFrame(connection.get()));
+    {
+        x11::Compositor compositor(connection.get(), extensions);
+        compositor.catchUp();
+        figures.grayMs = medianWholeFrameMs(compositor, connection.get());
+        compositor.showColours(true);
+        figures.colourMs = medianWholeFrameMs(compositor, connection.get());
+        StageTimer timer(connection.get(), figures.colourStages);
+        compositor.watchPaints(&timer);
+        for (int i = 0; i < kFrames; ++i) compositor.repaintScreen();
+        compositor.watchPaints(nullptr);
+    }
+    x11::Compositor kept(connection.get(), extensions, {.keptClasses = {kKeptClass}});
+    kept.catchUp();
+    figures.keptMs = medianWholeFrameMs(kept, connection.get());
+    return figures;
+}
+
+void printChoices(const ChoiceFigures& figures) {
+    std::printf("The choices: a whole frame (median of %d, waited for)\n", kFrames);
+    std::printf("  %-52s %9s %9s\n", "frame", "ms", "x gray");
+    const auto row = [&figures](const char* name, double ms) {
+        std::printf("  %-52s %9.3f %9.2f\n", name, ms, ms / figures.grayMs);
+    };
+    row("all gray", figures.grayMs);
+    row("one window kept in colour (640 x 480)", figures.keptMs);
+    row("colours toggled on (Ctrl+Alt+G)", figures.colourMs);
+    const StageTimes& t = figures.colourStages;
+    std::printf("  colours toggled on, by stage (mean ms): compose %.3f, fetch %.3f, convert %.3f, put %.3f\n\n",
+                t.composeMs / kFrames, t.fetchMs / kFrames, t.convertMs / kFrames, t.putMs / kFrames);
+    std::printf("Strength converter (70 %%) against the gray converter, colour frame alone (median of %d)\n",
+                kFrames);
+    std::printf("  %-12s %9s %12s %18s\n", "routine", "gray ms", "strength ms", "strength / gray");
+    for (const auto& [name, times] : figures.converters) {
+        std::printf("  %-12s %9.3f %12.3f %18.2f\n", name.c_str(), times.first, times.second,
+                    times.second / times.first);
+    }
+    std::printf("\n");
 }
 
 // ---- a compositing manager at work ---------------------------------------
@@ -451,12 +564,12 @@ void printRefresh(const RefreshFigures& figures) {
 
 void printLive(const std::vector<LiveFigures>& all) {
     std::printf("A compositing manager at work on the same scene (CPU in %% of one core: program + X server)\n");
-    std::printf("  %-8s %14s %14s %20s %20s %16s\n", "program", "latency ms", "refreshes/s", "CPU moving %",
+    std::printf("  %-10s %14s %14s %20s %20s %16s\n", "program", "latency ms", "refreshes/s", "CPU moving %",
                 "CPU redrawing %", "CPU still %");
-    std::printf("  %-8s %14s %14s %20s %20s %16s\n", "", "median (max)", "moving/redraw", "", "", "");
+    std::printf("  %-10s %14s %14s %20s %20s %16s\n", "", "median (max)", "moving/redraw", "", "", "");
     for (const LiveFigures& f : all) {
         if (!f.ran) {
-            std::printf("  %-8s not measured: %s\n", f.name.c_str(), f.note.c_str());
+            std::printf("  %-10s not measured: %s\n", f.name.c_str(), f.note.c_str());
             continue;
         }
         char latency[32], fps[32], moving[32], redraw[32], still[32];
@@ -465,14 +578,15 @@ void printLive(const std::vector<LiveFigures>& all) {
         std::snprintf(moving, sizeof moving, "%.1f + %.1f", f.movingCpu, f.movingServerCpu);
         std::snprintf(redraw, sizeof redraw, "%.1f + %.1f", f.redrawCpu, f.redrawServerCpu);
         std::snprintf(still, sizeof still, "%.1f + %.1f", f.stillCpu, f.stillServerCpu);
-        std::printf("  %-8s %14s %14s %20s %20s %16s%s%s\n", f.name.c_str(), latency, fps, moving, redraw, still,
+        std::printf("  %-10s %14s %14s %20s %20s %16s%s%s\n", f.name.c_str(), latency, fps, moving, redraw, still,
                     f.note.empty() ? "" : "  ", f.note.c_str());
     }
-    if (all.size() >= 2 && all[0].ran && all[1].ran) {
+    for (std::size_t i = 1; i < all.size(); ++i) {
+        if (!all[0].ran || !all[i].ran) continue;
         std::printf("  %s / %s: latency %.2f, CPU moving %.2f, CPU redrawing %.2f (program + server)\n",
-                    all[1].name.c_str(), all[0].name.c_str(), all[1].latencyMedianMs / all[0].latencyMedianMs,
-                    (all[1].movingCpu + all[1].movingServerCpu) / (all[0].movingCpu + all[0].movingServerCpu),
-                    (all[1].redrawCpu + all[1].redrawServerCpu) / (all[0].redrawCpu + all[0].redrawServerCpu));
+                    all[i].name.c_str(), all[0].name.c_str(), all[i].latencyMedianMs / all[0].latencyMedianMs,
+                    (all[i].movingCpu + all[i].movingServerCpu) / (all[0].movingCpu + all[0].movingServerCpu),
+                    (all[i].redrawCpu + all[i].redrawServerCpu) / (all[0].redrawCpu + all[0].redrawServerCpu));
     }
 }
 
@@ -485,11 +599,14 @@ int main() {
     std::this_thread::sleep_for(200ms);
 
     printRefresh(measureRefresh(server.name()));
+    printChoices(measureChoices(server.name()));
 
     int damageEventBase = 0, damageErrorBase = 0;
     XDamageQueryExtension(client.display(), &damageEventBase, &damageErrorBase);
     std::vector<LiveFigures> live;
     live.push_back(measureLive("sorvel", {SORVEL_PROGRAM}, "sorvel: showing", server, client, damageEventBase));
+    live.push_back(measureLive("sorvel -k", {SORVEL_PROGRAM, "-k", kKeptClass},
+                               "sorvel: showing", server, client, damageEventBase));
     if (const auto picom = picomProgram()) {
         live.push_back(measureLive("picom", {*picom, "--backend", "glx", "--glx-fshader-win", kPicomGrayShader},
                                    nullptr, server, client, damageEventBase));

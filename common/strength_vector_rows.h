@@ -3,9 +3,9 @@
 // `#pragma GCC target`.
 //
 // The result of a channel is (c (100 - percent) + gray percent + 50) / 100,
-// which is c + (gray - c) percent / 100 rounded half up: the numerator stays
-// within 16 bits, and the division is the high half of a 16-bit product
-// shifted right.
+// which is c + (gray - c) percent / 100 rounded half up: the pair of products
+// is one byte multiply-add, the numerator stays within 16 bits, and the
+// division is the high half of a 16-bit product shifted right.
 #pragma once
 
 #include "strength_rows.h"
@@ -26,34 +26,93 @@ constexpr bool hundredthsArithmeticHolds() {
 }
 static_assert(kLargestStrengthSum < 0x10000 && hundredthsArithmeticHolds());
 
-// Every 16-bit lane's channel moved `percent` of the way to the gray whose
-// share (gray percent + 50) stands in the same lane.
+// Byte-wise operations of V's width: within each 128-bit lane, the low or
+// high eight bytes of a and b interleaved (a first); unsigned bytes of a
+// times signed bytes of b, each pair of products summed to 16 bits; 16-bit
+// lanes of a then b packed to bytes with unsigned saturation.
 template <typename V>
-inline typename LaneTypes<V>::U16 towardGray(typename LaneTypes<V>::U16 channels, typename LaneTypes<V>::U16 keep,
-                                             typename LaneTypes<V>::U16 grayShare) {
+inline V interleaveLowBytes(V a, V b) {
+    return atWidth(
+        a, b, [](auto x, auto y) { return _mm_unpacklo_epi8(x, y); },
+        [](auto x, auto y) { return _mm256_unpacklo_epi8(x, y); },
+        [](auto x, auto y) { return _mm512_unpacklo_epi8(x, y); });
+}
+
+template <typename V>
+inline V interleaveHighBytes(V a, V b) {
+    return atWidth(
+        a, b, [](auto x, auto y) { return _mm_unpackhi_epi8(x, y); },
+        [](auto x, auto y) { return _mm256_unpackhi_epi8(x, y); },
+        [](auto x, auto y) { return _mm512_unpackhi_epi8(x, y); });
+}
+
+template <typename V>
+inline V multiplyAddBytePairs(V a, V b) {
+    if constexpr (sizeof(V) == 32)
+        return _mm256_maddubs_epi16(a, b);
+    else
+        return _mm512_maddubs_epi16(a, b);
+}
+
+template <typename V>
+inline V packToBytes(V a, V b) {
+    return atWidth(
+        a, b, [](auto x, auto y) { return _mm_packus_epi16(x, y); },
+        [](auto x, auto y) { return _mm256_packus_epi16(x, y); },
+        [](auto x, auto y) { return _mm512_packus_epi16(x, y); });
+}
+
+// Each lane's gray (0..255) in its three colour bytes, the fourth byte zero.
+template <typename V>
+inline typename LaneTypes<V>::U32 grayInColourBytes(typename LaneTypes<V>::U32 gray) {
+    using U32 = typename LaneTypes<V>::U32;
+    if constexpr (sizeof(V) == 16) {
+        return gray | gray << 8 | gray << 16;
+    } else {
+        // Byte 0 of each lane into bytes 0 to 2; an index with its top bit set
+        // gives zero. The indices count within each 128-bit lane.
+        U32 spread;
+        for (std::size_t lane = 0; lane < kLanes<V>; ++lane) {
+            spread[lane] = static_cast<std::uint32_t>(lane % 4 * 4) * 0x010101u | 0x80000000u;
+        }
+        if constexpr (sizeof(V) == 32)
+            return U32(_mm256_shuffle_epi8(V(gray), V(spread)));
+        else
+            return U32(_mm512_shuffle_epi8(V(gray), V(spread)));
+    }
+}
+
+// (channel, gray) byte pairs times (100 - percent, percent), plus 50, over
+// 100: each 16-bit lane's channel moved toward its gray. SSE2 lacks the byte
+// multiply-add: there the channel and the gray are multiplied apart.
+template <typename V>
+inline V movedChannels(V channelAndGray, V weights) {
     using U16 = typename LaneTypes<V>::U16;
-    const U16 sums = channels * keep + grayShare;
-    return U16(highHalfOfProducts16(V(sums), V(U16{} + kHundredthReciprocal))) >> kHundredthShift;
+    U16 sums;
+    if constexpr (sizeof(V) == 16) {
+        const U16 pairs = U16(channelAndGray), pairWeights = U16(weights);
+        sums = (pairs & 0xFF) * (pairWeights & 0xFF) + (pairs >> 8) * (pairWeights >> 8) + 50;
+    } else {
+        sums = U16(multiplyAddBytePairs(channelAndGray, weights)) + 50;
+    }
+    return V(U16(highHalfOfProducts16(V(sums), V(U16{} + kHundredthReciprocal))) >> kHundredthShift);
 }
 
 template <typename V>
 void strengthBgrxRow(std::uint8_t* row, std::size_t pixelCount, unsigned percent) {
     using U32 = typename LaneTypes<V>::U32;
     using U16 = typename LaneTypes<V>::U16;
-    const U16 keep = U16{} + static_cast<std::uint16_t>(100 - percent);
-    const U16 toward = U16{} + static_cast<std::uint16_t>(percent);
+    // Byte pairs (channel, gray) are weighted (100 - percent, percent).
+    const V weights = V(U16{} + static_cast<std::uint16_t>(percent << 8 | (100 - percent)));
     blockThenRest<kLanes<V>, 4>(
         row, row, pixelCount,
-        [keep, toward](const std::uint8_t*, std::uint8_t* at) {
+        [weights](const std::uint8_t*, std::uint8_t* at) {
             const U32 pixels = loadLanes<U32>(at);
-            const U32 gray = exactGrays<V>(pixels);
-            // Blue and red in the even bytes, green and the fourth byte in
-            // the odd ones, each widened to a 16-bit lane.
-            const U16 grayShare = U16(gray | gray << 16) * toward + 50;
-            const U16 evens = towardGray<V>(U16(pixels & 0x00FF00FFu), keep, grayShare);
-            const U16 odds = towardGray<V>(U16((pixels >> 8) & 0x00FF00FFu), keep, grayShare);
-            const U32 moved = U32(evens) | U32(odds) << 8;
-            storeLanes(at, (moved & 0x00FFFFFFu) | (pixels & 0xFF000000u));
+            // The fourth byte is paired with itself, so that it comes out as it was.
+            const V towardBytes = V(grayInColourBytes<V>(exactGrays<V>(pixels)) | (pixels & 0xFF000000u));
+            const V moved = packToBytes(movedChannels(interleaveLowBytes(V(pixels), towardBytes), weights),
+                                        movedChannels(interleaveHighBytes(V(pixels), towardBytes), weights));
+            storeLanes(at, U32(moved));
         },
         [percent](const std::uint8_t*, std::uint8_t* at, std::size_t rest) {
             gray::strengthBgrxRowPlain(at, rest, percent);

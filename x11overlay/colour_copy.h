@@ -1,6 +1,5 @@
-// Copies parts of the colour buffer onto the overlay window as they are: the
-// whole screen while the colours are shown, and what shows of windows kept
-// in colour.
+// Copies parts of the colour buffer onto the overlay window as they are, while
+// the colours are shown: no conversion, and no trip through shared memory.
 #pragma once
 
 #include <X11/Xlib.h>

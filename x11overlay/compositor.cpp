@@ -428,19 +428,14 @@ void Compositor::paint() {
     const std::vector<TrackedWindow*> windowsFromTop = stack_.shownFromTop();
     buffer_.compose(region, windowsFromTop, background_.picture());
     observer_->stepEnded(PaintStep::Compose);
-    ScreenRegion inColour;
     if (coloursShown_) {
-        inColour = std::move(region);
-        region.clear();
-    } else if (kept_.active()) {
-        inColour = keptArea(region, windowsFromTop);
-        region.subtract(inColour);
-    }
-    copier_.copy(region, buffer_.pixmap(), overlay_.id(), *observer_);
-    if (!inColour.empty()) {
         observer_->stepStarted(PaintStep::Put);
-        copyInColour(display_, colourGc_.get(), inColour, buffer_.pixmap(), overlay_.id());
+        copyInColour(display_, colourGc_.get(), region, buffer_.pixmap(), overlay_.id());
         observer_->stepEnded(PaintStep::Put);
+    } else if (kept_.active()) {
+        copier_.copy(region, buffer_.pixmap(), overlay_.id(), *observer_, keptArea(region, windowsFromTop));
+    } else {
+        copier_.copy(region, buffer_.pixmap(), overlay_.id(), *observer_);
     }
     XFlush(display_);
 }

@@ -121,18 +121,20 @@ void GrayCopier::resize(int width, int height) {
     memory_ = std::make_unique<SharedImageMemory>(display_, needed);
 }
 
-void GrayCopier::copy(const ScreenRegion& region, Pixmap source, Window target, PaintObserver& observer) {
+void GrayCopier::copy(const ScreenRegion& region, Pixmap source, Window target, PaintObserver& observer,
+                      const ScreenRegion& keepColour) {
     const auto boxes = region.boxes();
     if (boxes.size() > kMostRectanglesCopiedApart) {
-        copyRect(region.extents(), source, target, observer);
+        copyRect(region.extents(), source, target, observer, keepColour);
         return;
     }
     for (const pixman_box32_t& box : boxes) {
-        copyRect({box.x1, box.y1, box.x2 - box.x1, box.y2 - box.y1}, source, target, observer);
+        copyRect({box.x1, box.y1, box.x2 - box.x1, box.y2 - box.y1}, source, target, observer, keepColour);
     }
 }
 
-void GrayCopier::copyRect(const Rect& rect, Pixmap source, Window target, PaintObserver& observer) {
+void GrayCopier::copyRect(const Rect& rect, Pixmap source, Window target, PaintObserver& observer,
+                          const ScreenRegion& keepColour) {
     if (rect.empty()) return;
     SharedImage image(display_, visual_, depth_, memory_->segment(), rect);
     if (image.get() == nullptr) return;
@@ -144,9 +146,23 @@ void GrayCopier::copyRect(const Rect& rect, Pixmap source, Window target, PaintO
     observer.stepEnded(PaintStep::Fetch);
 
     observer.stepStarted(PaintStep::Convert);
-    auto* const pixels = reinterpret_cast<std::uint8_t*>(image.get()->data);
-    const auto width = static_cast<std::size_t>(rect.width), height = static_cast<std::size_t>(rect.height);
-    const auto bytesPerRow = static_cast<std::size_t>(image.get()->bytes_per_line);
+    ScreenRegion converted(rect);
+    converted.subtract(keepColour);
+    for (const pixman_box32_t& box : converted.boxes()) convert(image.get(), rect, box);
+    observer.stepEnded(PaintStep::Convert);
+
+    observer.stepStarted(PaintStep::Put);
+    XShmPutImage(display_, target, gc_.get(), image.get(), 0, 0, rect.x, rect.y,
+                 static_cast<unsigned>(rect.width), static_cast<unsigned>(rect.height), False);
+    observer.stepEnded(PaintStep::Put);
+}
+
+void GrayCopier::convert(XImage* image, const Rect& rect, const pixman_box32_t& box) const {
+    const auto bytesPerRow = static_cast<std::size_t>(image->bytes_per_line);
+    auto* const pixels = reinterpret_cast<std::uint8_t*>(image->data) +
+                         static_cast<std::size_t>(box.y1 - rect.y) * bytesPerRow +
+                         4 * static_cast<std::size_t>(box.x1 - rect.x);
+    const auto width = static_cast<std::size_t>(box.x2 - box.x1), height = static_cast<std::size_t>(box.y2 - box.y1);
     if (strengthPercent_ == 100) {
         velmora::gray::convertBgrxImage(pixels, width, height, bytesPerRow,
                                         velmora::gray::bgrxRowConverterDispatch().chosen());
@@ -154,12 +170,6 @@ void GrayCopier::copyRect(const Rect& rect, Pixmap source, Window target, PaintO
         velmora::gray::convertBgrxImageTowardGray(pixels, width, height, bytesPerRow, strengthPercent_,
                                                   velmora::gray::strengthRowConverterDispatch().chosen());
     }
-    observer.stepEnded(PaintStep::Convert);
-
-    observer.stepStarted(PaintStep::Put);
-    XShmPutImage(display_, target, gc_.get(), image.get(), 0, 0, rect.x, rect.y,
-                 static_cast<unsigned>(rect.width), static_cast<unsigned>(rect.height), False);
-    observer.stepEnded(PaintStep::Put);
 }
 
 }  // namespace velmora::x11

@@ -50,10 +50,16 @@ public:
     // same place, with the row converter the dispatch has chosen now (the
     // strength converter's below 100 percent). Tells
     // `observer` the fetch, conversion and put of each rectangle.
-    void copy(const ScreenRegion& region, Pixmap source, Window target, PaintObserver& observer);
+    // What lies in `keepColour` is copied as it is: it is fetched and put with
+    // the rest, but not converted.
+    void copy(const ScreenRegion& region, Pixmap source, Window target, PaintObserver& observer,
+              const ScreenRegion& keepColour = ScreenRegion());
 
 private:
-    void copyRect(const Rect& rect, Pixmap source, Window target, PaintObserver& observer);
+    void copyRect(const Rect& rect, Pixmap source, Window target, PaintObserver& observer,
+                  const ScreenRegion& keepColour);
+    // Converts the part `box` (screen coordinates) of the image fetched for `rect`.
+    void convert(XImage* image, const Rect& rect, const pixman_box32_t& box) const;
 
     Display* display_;
     Visual* visual_;
