@@ -221,6 +221,8 @@ struct ChoiceFigures {
     std::vector<std::pair<std::string, std::pair<double, double>>> converters;  // gray ms, strength ms
 };
 
+constexpr int kChoiceTurns = 5;
+
 double medianWholeFrameMs(x11::Compositor& compositor, Display* display) {
     for (int i = 0; i < 10; ++i) compositor.repaintScreen();
     XSync(display, False);
@@ -278,7 +280,6 @@ ChoiceFigures measureChoices(const std::string& display) {
     {
         x11::Compositor compositor(connection.get(), extensions);
         compositor.catchUp();
-        figures.grayMs = medianWholeFrameMs(compositor, connection.get());
         compositor.showColours(true);
         figures.colourMs = medianWholeFrameMs(compositor, connection.get());
         StageTimer timer(connection.get(), figures.colourStages);
@@ -286,14 +287,28 @@ ChoiceFigures measureChoices(const std::string& display) {
         for (int i = 0; i < kFrames; ++i) compositor.repaintScreen();
         compositor.watchPaints(nullptr);
     }
-    x11::Compositor kept(connection.get(), extensions, {.keptClasses = {kKeptClass}});
-    kept.catchUp();
-    figures.keptMs = medianWholeFrameMs(kept, connection.get());
+    // All gray and one window kept, in turns, so that a change of the
+    // machine's load falls on both alike; the medians of the turns.
+    std::vector<double> grayTimes, keptTimes;
+    for (int turn = 0; turn < kChoiceTurns; ++turn) {
+        for (const bool keep : {false, true}) {
+            x11::ShowingChoices choices;
+            if (keep) choices.keptClasses = {kKeptClass};
+            x11::Compositor compositor(connection.get(), extensions, choices);
+            compositor.catchUp();
+            (keep ? keptTimes : grayTimes).push_back(medianWholeFrameMs(compositor, connection.get()));
+        }
+    }
+    std::sort(grayTimes.begin(), grayTimes.end());
+    std::sort(keptTimes.begin(), keptTimes.end());
+    figures.grayMs = grayTimes[grayTimes.size() / 2];
+    figures.keptMs = keptTimes[keptTimes.size() / 2];
     return figures;
 }
 
 void printChoices(const ChoiceFigures& figures) {
-    std::printf("The choices: a whole frame (median of %d, waited for)\n", kFrames);
+    std::printf("The choices: a whole frame (median of %d, waited for; gray and kept: median of %d turns)\n",
+                kFrames, kChoiceTurns);
     std::printf("  %-52s %9s %9s\n", "frame", "ms", "x gray");
     const auto row = [&figures](const char* name, double ms) {
         std::printf("  %-52s %9.3f %9.2f\n", name, ms, ms / figures.grayMs);
