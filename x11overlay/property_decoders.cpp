@@ -138,4 +138,30 @@ std::optional<WindowClass> decodeWindowClass(const PropertyValue& value) {
     return WindowClass{std::string(instance.begin(), instance.end()), std::string(className.begin(), className.end())};
 }
 
+std::optional<RootBackgroundChange> decodeRootBackgroundRequest(std::span<const unsigned char> request, bool swapped,
+                                                                std::uint32_t root) {
+    // Opcode, an unused byte, the length, the window, the value mask, then
+    // one 4-byte value for each bit of the mask from the lowest: the
+    // background pixmap first, the background pixel second.
+    constexpr std::size_t kWindowAt = 4, kMaskAt = 8, kValuesAt = 12;
+    constexpr std::uint32_t kNoPixmap = 0, kParentRelative = 1;
+    const auto card32At = [&request, swapped](std::size_t at) {
+        std::uint32_t value;
+        std::memcpy(&value, request.data() + at, sizeof value);
+        return swapped ? __builtin_bswap32(value) : value;
+    };
+    if (request.size() < kValuesAt || request[0] != kChangeWindowAttributesOpcode) return std::nullopt;
+    if (card32At(kWindowAt) != root) return std::nullopt;
+    const std::uint32_t mask = card32At(kMaskAt);
+    if (mask & kBackPixelBit) {
+        const std::size_t at = kValuesAt + ((mask & kBackPixmapBit) ? 4 : 0);
+        if (request.size() < at + 4) return std::nullopt;
+        return RootBackgroundChange{RootBackgroundChange::Kind::Pixel, card32At(at)};
+    }
+    if (!(mask & kBackPixmapBit) || request.size() < kValuesAt + 4) return std::nullopt;
+    const std::uint32_t pixmap = card32At(kValuesAt);
+    if (pixmap == kNoPixmap || pixmap == kParentRelative) return std::nullopt;
+    return RootBackgroundChange{RootBackgroundChange::Kind::Pixmap, pixmap};
+}
+
 }  // namespace velmora::x11

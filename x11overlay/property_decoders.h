@@ -64,4 +64,24 @@ struct WindowClass {
 // programs) gives nothing.
 std::optional<WindowClass> decodeWindowClass(const PropertyValue& value);
 
+// What a client's ChangeWindowAttributes request gives a window as its
+// background, as the server's RECORD extension hands the request over: in the
+// client's byte order (`swapped` when that differs from this process's).
+inline constexpr unsigned kChangeWindowAttributesOpcode = 2;  // X_ChangeWindowAttributes
+inline constexpr std::uint32_t kBackPixmapBit = 1u << 0;     // CWBackPixmap
+inline constexpr std::uint32_t kBackPixelBit = 1u << 1;      // CWBackPixel
+
+struct RootBackgroundChange {
+    enum class Kind { Pixel, Pixmap } kind = Kind::Pixel;
+    std::uint32_t value = 0;
+};
+
+// The background `request` gives `root`: a ChangeWindowAttributes of it with
+// a background pixel (which wins over a pixmap given with it) or a pixmap.
+// Nothing for any other request or window, a request shorter than its
+// values, or a pixmap of None (0) or ParentRelative (1), which leave the
+// server's default.
+std::optional<RootBackgroundChange> decodeRootBackgroundRequest(std::span<const unsigned char> request, bool swapped,
+                                                                std::uint32_t root);
+
 }  // namespace velmora::x11

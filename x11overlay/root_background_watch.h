@@ -8,17 +8,11 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/record.h>
 
-#include <cstdint>
 #include <optional>
-#include <span>
+
+#include "property_decoders.h"
 
 namespace velmora::x11 {
-
-// A background a client gave the root window: a pixel value or a pixmap.
-struct RootBackgroundChange {
-    enum class Kind { Pixel, Pixmap } kind = Kind::Pixel;
-    std::uint32_t value = 0;
-};
 
 class RootBackgroundWatch {
 public:
@@ -42,14 +36,5 @@ private:
     XRecordContext context_ = 0;
     std::optional<RootBackgroundChange> change_;
 };
-
-// The background that `request`, a core protocol request as a client sent it
-// (in its byte order, `swapped` when that differs from this process's), gives
-// `root`: ChangeWindowAttributes of it with a background pixel (which wins
-// over a pixmap given with it) or a pixmap. Nothing for any other request, a
-// request shorter than its values, or a pixmap of None or ParentRelative,
-// which leave the server's default.
-std::optional<RootBackgroundChange> rootBackgroundOf(std::span<const unsigned char> request, bool swapped,
-                                                     std::uint32_t root);
 
 }  // namespace velmora::x11

@@ -35,7 +35,7 @@ for entry in "${bitmaps[@]}"; do
 done
 
 # Window property values: decoder (0 root pixmap, 1 transient-for, 2 name,
-# 3 class), type (0xFF: UTF8_STRING), format, bytes left, item count
+# 3 class, 4 root background request), type (0xFF: UTF8_STRING), format, bytes left, item count
 # (0xFFFFFFFF: all the bytes), then the bytes; format-32 items are 8-byte
 # longs.
 property() { printf "$2" >"$out/window_property/$1"; }
@@ -45,3 +45,7 @@ property name-utf8 '\002\377\010\000\377\377\377\377Terminal \342\200\223 caf\30
 property name-latin1 '\002\037\010\000\377\377\377\377caf\351 au lait'
 property class '\003\037\010\000\377\377\377\377xterm\000XTerm\000'
 property class-unterminated '\003\037\010\000\377\377\377\377gimp\000Gimp'
+# ChangeWindowAttributes of root 0x1A5: a background pixel; a pixmap and a
+# pixel from a client of the other byte order.
+property root-pixel '\004\000\010\000\245\001\000\000\002\000\004\000\245\001\000\000\002\000\000\000\300\140\060\000'
+property root-pixmap-swapped '\004\001\010\000\245\001\000\000\002\000\000\005\000\000\001\245\000\000\000\003\000\100\000\001\000\060\140\300'

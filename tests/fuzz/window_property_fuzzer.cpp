@@ -2,7 +2,9 @@
 // property value: which decoder, its type, format and bytes left unread, its
 // item count (0xFFFFFFFF: as many as the bytes hold), then its bytes, handed
 // over as exactly that many bytes so that AddressSanitizer bounds every read.
-// What a decoder gives is checked against the input on its own.
+// What a decoder gives is checked against the input on its own. The same
+// input serves the decoder of recorded root background requests: the bytes
+// are the request, the type's low bit says swapped, the count is the root.
 #include <clocale>
 #include <cstddef>
 #include <cstdint>
@@ -10,6 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <optional>
+#include <span>
 #include <string>
 
 #include "property_decoders.h"
@@ -68,6 +72,28 @@ void checkWindowClass(const std::optional<WindowClass>& windowClass, const Prope
     }
 }
 
+std::uint32_t card32At(std::span<const unsigned char> bytes, std::size_t at, bool swapped) {
+    std::uint32_t value;
+    std::memcpy(&value, bytes.data() + at, sizeof value);
+    return swapped ? __builtin_bswap32(value) : value;
+}
+
+void checkRootBackground(const std::optional<RootBackgroundChange>& change, std::span<const unsigned char> request,
+                         bool swapped, std::uint32_t root) {
+    if (!change) return;
+    if (request.size() < 16 || request[0] != kChangeWindowAttributesOpcode || card32At(request, 4, swapped) != root) {
+        fail("a background from another request or window");
+    }
+    const std::uint32_t mask = card32At(request, 8, swapped);
+    const bool pixel = (mask & kBackPixelBit) != 0;
+    if (pixel != (change->kind == RootBackgroundChange::Kind::Pixel) || (!pixel && !(mask & kBackPixmapBit))) {
+        fail("a background of another kind than the mask says");
+    }
+    const std::size_t at = 12 + (pixel && (mask & kBackPixmapBit) ? 4 : 0);
+    if (request.size() < at + 4 || card32At(request, at, swapped) != change->value) fail("a background not the request's");
+    if (!pixel && change->value <= 1) fail("None or ParentRelative taken for a pixmap");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -87,7 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t item = itemBytes(value.format);
     value.itemCount = count == 0xFFFFFFFF && item != 0 ? value.bytes.size() / item : count;
 
-    switch (data[0] % 4) {
+    switch (data[0] % 5) {
         case 0:
             checkResourceId(decodeAnnouncedPixmap(value), value, kPixmapAtom);
             break;
@@ -100,6 +126,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             // '?' for a byte, two bytes for a Latin-1 letter, a valid sequence as it is.
             if (name.size() > 2 * value.bytes.size()) fail("a name longer than its value allows");
             if (!name.empty() && value.format != 8) fail("a name from a value of another format");
+            break;
+        }
+        case 4: {
+            const bool swapped = (data[1] & 1) != 0;
+            checkRootBackground(decodeRootBackgroundRequest(value.bytes, swapped, count), value.bytes, swapped, count);
             break;
         }
         default:

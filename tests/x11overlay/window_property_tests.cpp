@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "property_decoders.h"
-#include "root_background_watch.h"
 #include "scene_client.h"
 #include "virtual_display.h"
 #include "window_properties.h"
@@ -48,7 +47,7 @@ TEST(RootBackgroundRequests, APixelWinsOverAPixmapAndOnlyTheRootCounts) {
     constexpr std::uint32_t kRoot = 0x1A5;
     for (const bool swapped : {false, true}) {
         const auto decode = [&](std::uint32_t window, std::uint32_t mask, const std::vector<std::uint32_t>& values) {
-            return rootBackgroundOf(changeAttributes(window, mask, values, swapped), swapped, kRoot);
+            return decodeRootBackgroundRequest(changeAttributes(window, mask, values, swapped), swapped, kRoot);
         };
         const auto pixel = decode(kRoot, CWBackPixel, {0x3060C0});
         ASSERT_TRUE(pixel.has_value());
@@ -68,8 +67,8 @@ TEST(RootBackgroundRequests, APixelWinsOverAPixmapAndOnlyTheRootCounts) {
         EXPECT_FALSE(decode(kRoot, CWBackPixmap, {}).has_value());
         std::vector<unsigned char> other = changeAttributes(kRoot, CWBackPixel, {1}, swapped);
         other[0] = X_CreateWindow;
-        EXPECT_FALSE(rootBackgroundOf(other, swapped, kRoot).has_value());
-        EXPECT_FALSE(rootBackgroundOf(std::span(other).first(11), swapped, kRoot).has_value());
+        EXPECT_FALSE(decodeRootBackgroundRequest(other, swapped, kRoot).has_value());
+        EXPECT_FALSE(decodeRootBackgroundRequest(std::span(other).first(11), swapped, kRoot).has_value());
     }
 }
 
