@@ -115,9 +115,9 @@ bool KeptWindows::transientLeadsToKept(const Facts& facts, const std::vector<std
     // A chain of dialogs is at most as long as there are windows; a longer
     // one runs in a circle.
     for (std::size_t step = 0; owner != None && step < windows_.size(); ++step) {
-        const Window top = topLevelOf(owner);
-        if (top == None) return false;
-        const Facts& ownerFacts = windows_.at(top);
+        const auto found = windows_.find(topLevelOf(owner));
+        if (found == windows_.end()) return false;
+        const Facts& ownerFacts = found->second;
         if (ownerFacts.named || isMenuOrDialogOf(ownerFacts, keptClassNames)) return true;
         owner = ownerFacts.transientFor;
     }
