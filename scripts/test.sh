@@ -3,9 +3,10 @@
 # ones directly, Windows ones under Wine on a virtual display (the 64-bit
 # build under wine64, the 32-bit deliverables under Wine's i386 loader where
 # this machine runs 32-bit programs, visibly skipped where it does not), and
-# the static checks of the 32-bit deliverables; then builds the release
-# packages into dist/ and checks them with consumers that use only what they
-# ship. Exits non-zero on any failure.
+# the static checks of the 32-bit deliverables; and the fuzz targets for a
+# bounded time (scripts/fuzz.sh); then builds the release packages into dist/
+# and checks them with consumers that use only what they ship. Exits non-zero
+# on any failure.
 set -euo pipefail
 source "$(dirname "$0")/session.sh"
 cd "$VELMORA_ROOT"
@@ -33,6 +34,8 @@ run_suites() {
 }
 
 run_suites native "natively, under the sanitizers and (32-bit Linux) under qemu-i386"
+echo "== Fuzzing the readers of other programs' data, half a minute a target"
+if scripts/fuzz.sh 30; then outcome[fuzz]="no findings"; else outcome[fuzz]="FAILED"; status=1; fi
 run_suites win64 "the 64-bit build under wine64"
 run_suites win32 "static checks of the 32-bit deliverables"
 if [[ -z "$WIN32_UNAVAILABLE" ]]; then
@@ -52,7 +55,7 @@ fi
 
 echo
 echo "== Summary"
-for preset in native win64 win32 win32-tests packages; do
+for preset in native fuzz win64 win32 win32-tests packages; do
     printf '   %-12s %s\n' "$preset" "${outcome[$preset]}"
 done
 exit "$status"

@@ -1,6 +1,5 @@
 #include "desktop_background.h"
 
-#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xcomposite.h>
 #include <X11/extensions/Xfixes.h>
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "screen_region.h"
+#include "window_properties.h"
 #include "x_connection.h"
 
 namespace velmora::x11 {
@@ -131,17 +131,7 @@ DesktopBackground::DesktopBackground(Display* display, Window root, int width, i
 
 Pixmap DesktopBackground::announcedPixmap() const {
     for (const Atom atom : {rootPixmapAtom_, setrootPixmapAtom_}) {
-        Atom type = None;
-        int format = 0;
-        unsigned long count = 0, remaining = 0;
-        unsigned char* data = nullptr;
-        Pixmap pixmap = None;
-        if (XGetWindowProperty(display_, root_, atom, 0, 1, False, XA_PIXMAP, &type, &format, &count,
-                               &remaining, &data) == Success && data != nullptr) {
-            if (type == XA_PIXMAP && format == 32 && count == 1) pixmap = *reinterpret_cast<Pixmap*>(data);
-            XFree(data);
-        }
-        if (pixmap != None) return pixmap;
+        if (const Pixmap pixmap = readAnnouncedPixmap(display_, root_, atom); pixmap != None) return pixmap;
     }
     return None;
 }

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "window_properties.h"
 #include "x_connection.h"
 
 namespace velmora::x11 {
@@ -56,26 +57,7 @@ Time serverTime(Display* display, Window window) {
 
 std::string windowName(Display* display, Window window) {
     ErrorTrap trap(display);  // the window may be gone
-    const Atom netWmName = XInternAtom(display, "_NET_WM_NAME", False);
-    const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, remaining = 0;
-    unsigned char* data = nullptr;
-    std::string name;
-    if (XGetWindowProperty(display, window, netWmName, 0, 256, False, utf8, &type, &format, &count,
-                           &remaining, &data) == Success && data != nullptr) {
-        if (type == utf8 && format == 8) name.assign(reinterpret_cast<const char*>(data), count);
-        XFree(data);
-    }
-    if (name.empty()) {
-        char* plain = nullptr;
-        if (XFetchName(display, window, &plain) && plain != nullptr) {
-            name = plain;
-            XFree(plain);
-        }
-    }
-    return name;
+    return readWindowName(display, window);
 }
 
 CompositingManagerSelection::CompositingManagerSelection(Display* display, int screen)

@@ -5,12 +5,17 @@
 #include <psapi.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
+#include <vector>
 
 #include "clipboard.h"
 #include "dib_header.h"
 #include "form.h"
+#include "packed_bitmap.h"
 #include "platform.h"
 #include "runtime_error.h"
 #include "screen.h"
@@ -128,6 +133,12 @@ protected:
         GlobalUnlock(dib);
         put(CF_DIB, dib);
     }
+    void putPacked(const std::vector<std::uint8_t>& bytes, UINT format) {
+        HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
+        std::memcpy(GlobalLock(block), bytes.data(), bytes.size());
+        GlobalUnlock(block);
+        put(format, block);
+    }
     static double committedMegabytes() {
         PROCESS_MEMORY_COUNTERS counters{};
         GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof(counters));
@@ -197,6 +208,253 @@ TEST_F(ClipboardTest, GetDataRefusesADibShorterThanItsHeaderSays) {
             ADD_FAILURE() << kept << " bytes: no error";
         } catch (const RuntimeError& error) {
             EXPECT_EQ(error.number(), 460) << kept << " bytes";
+        }
+    }
+}
+
+// Packed DIBs in the forms screen captures and painting programs place, 5 x 3
+// pixels: the top row magenta, the rows below cyan (channels of 0 and 255,
+// exact at every depth).
+constexpr int kDibWidth = 5, kDibHeight = 3;
+constexpr COLORREF kTopRow = RGB(255, 0, 255), kLowerRows = RGB(0, 255, 255);
+
+// PROFILE_EMBEDDED, PROFILE_LINKED and LCS_sRGB, which the headers spell as
+// multi-character constants.
+constexpr DWORD kEmbeddedProfile = 0x4D424544, kLinkedProfile = 0x4C494E4B, kStandardRgb = 0x73524742;
+
+struct DibForm {
+    const char* name;
+    DWORD headerBytes;  // 40, 108 or 124
+    WORD bitCount;
+    DWORD compression = BI_RGB;
+    bool topDown = false;
+    DWORD coloursUsed = 0;
+    DWORD masks[3] = {};     // red, green, blue, for bit fields
+    DWORD profileBytes = 0;  // an embedded profile after the pixels (V5)
+};
+
+struct PackedDib {
+    std::vector<std::uint8_t> bytes;
+    std::size_t pixelsOffset = 0;
+    std::size_t pixelBytes = 0;
+};
+
+std::uint32_t directColour(const DibForm& form, COLORREF colour) {
+    const DWORD defaults16[3] = {0x7C00, 0x03E0, 0x001F}, defaults32[3] = {0xFF0000, 0x00FF00, 0x0000FF};
+    const DWORD* masks = form.compression == BI_BITFIELDS ? form.masks : form.bitCount == 16 ? defaults16 : defaults32;
+    return (GetRValue(colour) ? masks[0] : 0) | (GetGValue(colour) ? masks[1] : 0) | (GetBValue(colour) ? masks[2] : 0);
+}
+
+// The form's block, laid out here from the documentation: header, the masks
+// after a 40-byte header, colour table (entry 1 the top row's colour, entry
+// 0 the others'), rows, profile.
+PackedDib packedDib(const DibForm& form) {
+    const bool indexed = form.bitCount <= 8;
+    const std::size_t entries = indexed && form.coloursUsed == 0 ? std::size_t{1} << form.bitCount : form.coloursUsed;
+    const bool masksAfterHeader = form.compression == BI_BITFIELDS && form.headerBytes == sizeof(BITMAPINFOHEADER);
+    const std::size_t rowBytes = (kDibWidth * form.bitCount + 31) / 32 * 4;
+    PackedDib dib;
+    dib.pixelsOffset = form.headerBytes + (masksAfterHeader ? 12 : 0) + 4 * entries;
+    dib.pixelBytes = rowBytes * kDibHeight;
+    dib.bytes.assign(dib.pixelsOffset + dib.pixelBytes + form.profileBytes, 0x5A);
+
+    BITMAPV5HEADER header{};
+    header.bV5Size = form.headerBytes;
+    header.bV5Width = kDibWidth;
+    header.bV5Height = form.topDown ? -kDibHeight : kDibHeight;
+    header.bV5Planes = 1;
+    header.bV5BitCount = form.bitCount;
+    header.bV5Compression = form.compression;
+    header.bV5SizeImage = static_cast<DWORD>(dib.pixelBytes);
+    header.bV5ClrUsed = form.coloursUsed;
+    header.bV5RedMask = form.masks[0];
+    header.bV5GreenMask = form.masks[1];
+    header.bV5BlueMask = form.masks[2];
+    header.bV5CSType = form.profileBytes ? kEmbeddedProfile : kStandardRgb;
+    header.bV5ProfileData = static_cast<DWORD>(dib.pixelsOffset + dib.pixelBytes);
+    header.bV5ProfileSize = form.profileBytes;
+    std::memcpy(dib.bytes.data(), &header, form.headerBytes);
+    if (masksAfterHeader) std::memcpy(&dib.bytes[form.headerBytes], form.masks, sizeof form.masks);
+    for (std::size_t entry = 0; entry < entries; ++entry) {
+        const COLORREF colour = entry == 0 ? kLowerRows : entry == 1 ? kTopRow : RGB(128, 128, 128);
+        const RGBQUAD quad{GetBValue(colour), GetGValue(colour), GetRValue(colour), 0};
+        std::memcpy(&dib.bytes[form.headerBytes + (masksAfterHeader ? 12 : 0) + 4 * entry], &quad, sizeof quad);
+    }
+    for (int y = 0; y < kDibHeight; ++y) {
+        std::uint8_t* row = &dib.bytes[dib.pixelsOffset + rowBytes * (form.topDown ? y : kDibHeight - 1 - y)];
+        std::fill(row, row + rowBytes, 0);
+        const COLORREF colour = y == 0 ? kTopRow : kLowerRows;
+        const unsigned index = y == 0 ? 1 : 0;
+        for (int x = 0; x < kDibWidth; ++x) {
+            if (indexed) {
+                const int bit = x * form.bitCount;
+                row[bit / 8] |= static_cast<std::uint8_t>(index << (8 - form.bitCount - bit % 8));
+            } else if (form.bitCount == 24) {
+                const std::uint8_t bgr[3] = {GetBValue(colour), GetGValue(colour), GetRValue(colour)};
+                std::memcpy(row + 3 * x, bgr, 3);
+            } else {
+                const std::uint32_t value = directColour(form, colour);
+                std::memcpy(row + x * form.bitCount / 8, &value, form.bitCount / 8);
+            }
+        }
+    }
+    return dib;
+}
+
+UINT clipboardFormatOf(const PackedDib& dib) {
+    DWORD headerBytes;
+    std::memcpy(&headerBytes, dib.bytes.data(), sizeof headerBytes);
+    return headerBytes == sizeof(BITMAPV5HEADER) ? CF_DIBV5 : CF_DIB;
+}
+
+constexpr DWORD k565[3] = {0xF800, 0x07E0, 0x001F};
+constexpr DWORD kRedInTheLowestByte[3] = {0x0000FF, 0x00FF00, 0xFF0000};
+
+const DibForm kPlacedForms[] = {
+    {"1 bit", 40, 1},
+    {"4 bits", 40, 4},
+    {"4 bits, 2 colours", 40, 4, BI_RGB, false, 2},
+    {"8 bits", 40, 8},
+    {"8 bits, 3 colours, top-down", 40, 8, BI_RGB, true, 3},
+    {"16 bits, 5-5-5", 40, 16},
+    {"16 bits, 5-6-5 masks after the header", 40, 16, BI_BITFIELDS, false, 0, {k565[0], k565[1], k565[2]}},
+    {"16 bits, 5-6-5 masks in a V5 header", 124, 16, BI_BITFIELDS, false, 0, {k565[0], k565[1], k565[2]}},
+    {"24 bits", 40, 24},
+    {"24 bits, top-down", 40, 24, BI_RGB, true},
+    {"24 bits, with a palette", 40, 24, BI_RGB, false, 2},
+    {"32 bits", 40, 32},
+    {"32 bits, masks after the header",
+     40, 32, BI_BITFIELDS, false, 0, {kRedInTheLowestByte[0], kRedInTheLowestByte[1], kRedInTheLowestByte[2]}},
+    {"32 bits, masks in a V4 header, top-down",
+     108, 32, BI_BITFIELDS, true, 0, {kRedInTheLowestByte[0], kRedInTheLowestByte[1], kRedInTheLowestByte[2]}},
+    {"32 bits, V5 header, top-down", 124, 32, BI_RGB, true},
+    {"24 bits, V5 header with an embedded profile", 124, 24, BI_RGB, false, 0, {}, 64},
+};
+
+TEST_F(ClipboardTest, GetDataTakesEveryUncompressedFormAndTheCheckLaysItOut) {
+    for (const DibForm& form : kPlacedForms) {
+        const PackedDib dib = packedDib(form);
+        const PackedBitmapCheck checked = checkPackedBitmap(dib.bytes.data(), dib.bytes.size());
+        ASSERT_TRUE(checked.accepted()) << form.name << ": refused, reason " << static_cast<int>(checked.refusal);
+        EXPECT_EQ(checked.layout.headerBytes, form.headerBytes) << form.name;
+        EXPECT_EQ(checked.layout.pixelsOffset, dib.pixelsOffset) << form.name;
+        EXPECT_EQ(checked.layout.pixelBytes, dib.pixelBytes) << form.name;
+        EXPECT_EQ(checked.layout.profileBytes, form.profileBytes) << form.name;
+
+        putPacked(dib.bytes, clipboardFormatOf(dib));
+        PictureObject picture = Clipboard::GetData(CF_BITMAP);
+        const HBITMAP bitmap = pictureBitmap(picture.get());
+        BITMAP shape{};
+        ASSERT_NE(GetObjectW(bitmap, sizeof(shape), &shape), 0) << form.name;
+        EXPECT_EQ(shape.bmWidth, kDibWidth) << form.name;
+        EXPECT_EQ(shape.bmHeight, kDibHeight) << form.name;
+        EXPECT_EQ(bitmapPixel(bitmap, kDibWidth - 1, 0), kTopRow) << form.name;
+        EXPECT_EQ(bitmapPixel(bitmap, kDibWidth - 1, kDibHeight - 1), kLowerRows) << form.name;
+    }
+}
+
+template <typename Field>
+void setField(std::vector<std::uint8_t>& bytes, std::size_t offset, Field value) {
+    std::memcpy(&bytes[offset], &value, sizeof value);
+}
+
+struct SpoiledForm {
+    const char* name;
+    DibForm form;
+    std::function<void(std::vector<std::uint8_t>&)> spoil;
+    PackedBitmapRefusal refusal;
+};
+
+// Every form whose reads the block's size cannot bound, and every malformed
+// one, is refused with "Invalid clipboard format".
+TEST_F(ClipboardTest, GetDataRefusesWhatCannotBeBounded) {
+    using R = PackedBitmapRefusal;
+    using Bytes = std::vector<std::uint8_t>;
+    const DibForm bits8{"", 40, 8}, bits24{"", 40, 24}, v5{"", 124, 24};
+    const DibForm bitFields{"", 40, 16, BI_BITFIELDS, false, 0, {k565[0], k565[1], k565[2]}};
+    const auto header = [](std::size_t offset, auto value) { return [=](Bytes& b) { setField(b, offset, value); }; };
+    const auto cutTo = [](std::size_t size) { return [=](Bytes& b) { b.resize(size); }; };
+    const auto compressed = [](DWORD compression, DWORD size) {
+        return [=](Bytes& b) {
+            setField(b, offsetof(BITMAPINFOHEADER, biCompression), compression);
+            setField(b, offsetof(BITMAPINFOHEADER, biSizeImage), size);
+        };
+    };
+    const auto masks = [](DWORD red, DWORD green, DWORD blue) {
+        return [=](Bytes& b) {
+            const DWORD all[3] = {red, green, blue};
+            std::memcpy(&b[sizeof(BITMAPINFOHEADER)], all, sizeof all);
+        };
+    };
+    const auto profile = [](DWORD type, DWORD offset, DWORD size) {
+        return [=](Bytes& b) {
+            setField(b, offsetof(BITMAPV5HEADER, bV5CSType), type);
+            setField(b, offsetof(BITMAPV5HEADER, bV5ProfileData), offset);
+            setField(b, offsetof(BITMAPV5HEADER, bV5ProfileSize), size);
+        };
+    };
+    const SpoiledForm spoiled[] = {
+        {"three bytes", bits24, cutTo(3), R::truncatedHeader},
+        {"cut inside the header", bits24, cutTo(30), R::truncatedHeader},
+        {"a V5 header cut", v5, cutTo(100), R::truncatedHeader},
+        {"a core header", bits24, header(0, DWORD{12}), R::unknownHeader},
+        {"a header of 64 bytes", bits24, header(0, DWORD{64}), R::unknownHeader},
+        {"a header of 2^32 - 1 bytes", bits24, header(0, DWORD{0xFFFFFFFF}), R::unknownHeader},
+        {"two planes", bits24, header(offsetof(BITMAPINFOHEADER, biPlanes), WORD{2}), R::planes},
+        {"0 bits", bits24, header(offsetof(BITMAPINFOHEADER, biBitCount), WORD{0}), R::bitCount},
+        {"2 bits", bits24, header(offsetof(BITMAPINFOHEADER, biBitCount), WORD{2}), R::bitCount},
+        {"64 bits", bits24, header(offsetof(BITMAPINFOHEADER, biBitCount), WORD{64}), R::bitCount},
+        {"RLE8 of stated size 0", bits8, compressed(BI_RLE8, 0), R::compression},
+        {"RLE8 of a size the block holds", bits8, compressed(BI_RLE8, 8), R::compression},
+        {"RLE4 of stated size 0", DibForm{"", 40, 4}, compressed(BI_RLE4, 0), R::compression},
+        {"JPEG", bits24, compressed(BI_JPEG, 16), R::compression},
+        {"PNG", bits24, compressed(BI_PNG, 16), R::compression},
+        {"bit fields at 24 bits", bits24, compressed(BI_BITFIELDS, 0), R::compression},
+        {"alpha bit fields", bitFields, compressed(6, 0), R::compression},
+        {"an empty mask", bitFields, masks(0xF800, 0, 0x1F), R::masks},
+        {"overlapping masks", bitFields, masks(0xF800, 0x0FE0, 0x1F), R::masks},
+        {"a scattered mask", bitFields, masks(0xF800, 0x07E0, 0x15), R::masks},
+        {"a mask wider than the pixel", bitFields, masks(0xF8000, 0x07E0, 0x1F), R::masks},
+        {"width 0", bits24, header(offsetof(BITMAPINFOHEADER, biWidth), LONG{0}), R::dimensions},
+        {"a negative width", bits24, header(offsetof(BITMAPINFOHEADER, biWidth), LONG{-5}), R::dimensions},
+        {"height 0", bits24, header(offsetof(BITMAPINFOHEADER, biHeight), LONG{0}), R::dimensions},
+        {"height INT_MIN", bits24, header(offsetof(BITMAPINFOHEADER, biHeight), LONG{INT_MIN}), R::dimensions},
+        {"8 bits, 257 colours", bits8, header(offsetof(BITMAPINFOHEADER, biClrUsed), DWORD{257}), R::palette},
+        {"4 bits, 17 colours", DibForm{"", 40, 4}, header(offsetof(BITMAPINFOHEADER, biClrUsed), DWORD{17}),
+         R::palette},
+        {"8 bits, 2^32 - 1 colours", bits8, header(offsetof(BITMAPINFOHEADER, biClrUsed), DWORD{0xFFFFFFFF}),
+         R::palette},
+        {"24 bits, 257 colours", bits24, header(offsetof(BITMAPINFOHEADER, biClrUsed), DWORD{257}), R::palette},
+        {"a linked profile", v5, profile(kLinkedProfile, 124, 8), R::colourSpace},
+        {"a profile beyond the block", v5, profile(kEmbeddedProfile, 124, 0x7FFFFFFF), R::colourSpace},
+        {"a profile at 2^32 - 1", v5, profile(kEmbeddedProfile, 0xFFFFFFFF, 1), R::colourSpace},
+        {"a profile inside the header", v5, profile(kEmbeddedProfile, 0, 8), R::colourSpace},
+        {"an unknown colour space", v5, profile(0x41424344, 0, 0), R::colourSpace},
+        {"an embedded profile in a V4 header", DibForm{"", 108, 24},
+         header(offsetof(BITMAPV5HEADER, bV5CSType), kEmbeddedProfile), R::colourSpace},
+        {"a palette beyond the block", bits8, cutTo(40 + 100), R::truncatedPixels},
+        {"masks beyond the block", bitFields, cutTo(44), R::truncatedPixels},
+        {"one byte short of its rows", bits24, [](Bytes& b) { b.pop_back(); }, R::truncatedPixels},
+        {"an image size beyond the block", bits24,
+         [](Bytes& b) { setField(b, offsetof(BITMAPINFOHEADER, biSizeImage), static_cast<DWORD>(b.size())); },
+         R::truncatedPixels},
+        {"2^31 - 1 by 2^31 - 1 pixels", bits24,
+         [](Bytes& b) {
+             setField(b, offsetof(BITMAPINFOHEADER, biWidth), LONG{INT_MAX});
+             setField(b, offsetof(BITMAPINFOHEADER, biHeight), LONG{INT_MAX});
+         },
+         R::truncatedPixels},
+    };
+    for (const SpoiledForm& form : spoiled) {
+        PackedDib dib = packedDib(form.form);
+        form.spoil(dib.bytes);
+        EXPECT_EQ(checkPackedBitmap(dib.bytes.data(), dib.bytes.size()).refusal, form.refusal) << form.name;
+        putPacked(dib.bytes, CF_DIB);
+        try {
+            Clipboard::GetData(CF_BITMAP);
+            ADD_FAILURE() << form.name << ": no error";
+        } catch (const RuntimeError& error) {
+            EXPECT_EQ(error.number(), 460) << form.name;
         }
     }
 }

@@ -101,6 +101,31 @@ protected:
         return velmora::test::readScreen(client);
     }
 
+    // The part of the picture box's client area that Command1 covers (and
+    // that changes with the button's focus and state).
+    RECT coveredByCommand1() {
+        RECT covered = screenRectOf(command1);
+        MapWindowPoints(nullptr, picture, reinterpret_cast<POINT*>(&covered), 2);
+        return covered;
+    }
+
+    // The picture box shows the lightness gray of `colour` (32-bit pixels,
+    // rows top-down, `width` a row), but where Command1 covers its lower
+    // right corner.
+    void expectShowsTheGrayOf(const std::vector<std::uint8_t>& colour, int width) {
+        const auto shown = shownPicture();
+        const RECT covered = coveredByCommand1();
+        for (int y = 0; y < shown.height; ++y) {
+            for (int x = 0; x < shown.width; ++x) {
+                if (PtInRect(&covered, POINT{x, y})) continue;
+                const std::uint8_t expected = lightnessGray(&colour[(static_cast<std::size_t>(y) * width + x) * 4]);
+                const std::uint8_t* pixel = shown.pixel(x, y);
+                ASSERT_TRUE(pixel[0] == expected && pixel[1] == expected && pixel[2] == expected)
+                    << "pixel " << x << ", " << y;
+            }
+        }
+    }
+
     // Activates the program's window and presses `keys` there. The keys go to
     // the focused window rather than to the program's window by name: a key
     // that closes the window would otherwise have its release sent to a
@@ -194,19 +219,7 @@ TEST_F(SnapshotLive, OneClickShowsTheGrayOfTheScreenAndKeepsTheColourImageOnTheC
         }
     }
 
-    const auto shown = shownPicture();
-    // Command1 covers the box's lower right corner.
-    RECT covered = screenRectOf(command1);
-    MapWindowPoints(nullptr, picture, reinterpret_cast<POINT*>(&covered), 2);
-    for (int y = 0; y < shown.height; ++y) {
-        for (int x = 0; x < shown.width; ++x) {
-            if (PtInRect(&covered, POINT{x, y})) continue;
-            const std::uint8_t expected = lightnessGray(&colour[(static_cast<std::size_t>(y) * width + x) * 4]);
-            const std::uint8_t* pixel = shown.pixel(x, y);
-            ASSERT_TRUE(pixel[0] == expected && pixel[1] == expected && pixel[2] == expected)
-                << "pixel " << x << ", " << y;
-        }
-    }
+    expectShowsTheGrayOf(colour, width);
 }
 
 TEST_F(SnapshotLive, AFailedCaptureKeepsThePreviousPictureAndShowsNoMessage) {
@@ -220,6 +233,38 @@ TEST_F(SnapshotLive, AFailedCaptureKeepsThePreviousPictureAndShowsNoMessage) {
     EXPECT_FALSE(velmora::test::waitForMessageBox(program->id(), 500ms).has_value());
     EXPECT_EQ(program->exitCode(), static_cast<DWORD>(STILL_ACTIVE));
     EXPECT_EQ(shownPicture().bytes, before.bytes);
+}
+
+// Any program may put anything on the clipboard: a bitmap whose reads
+// cannot be bounded is refused without a word, and the program goes on to
+// show the next sound capture.
+TEST_F(SnapshotLive, AMalformedImageIsRefusedAndTheNextCaptureShows) {
+    service->stop();
+    service = std::make_unique<velmora::test::PrintScreenCompanion>(true);
+    ASSERT_TRUE(service->ready());
+    const auto before = shownPicture();
+    click(window, command1);
+    ASSERT_TRUE(service->waitForCaptures(1, 5s));
+    velmora::test::pumpMessages(1500ms);
+    EXPECT_FALSE(velmora::test::waitForMessageBox(program->id(), 500ms).has_value());
+    ASSERT_EQ(program->exitCode(), static_cast<DWORD>(STILL_ACTIVE));
+    const auto after = shownPicture();
+    const RECT covered = coveredByCommand1();
+    for (int y = 0; y < after.height; ++y) {
+        for (int x = 0; x < after.width; ++x) {
+            if (PtInRect(&covered, POINT{x, y})) continue;
+            ASSERT_TRUE(std::equal(after.pixel(x, y), after.pixel(x, y) + 3, before.pixel(x, y)))
+                << "the malformed image is not shown; pixel " << x << ", " << y;
+        }
+    }
+
+    click(window, command1);
+    ASSERT_TRUE(service->waitForCaptures(2, 5s));
+    velmora::test::pumpMessages(1500ms);
+    int width = 0, height = 0;
+    const auto colour = clipboardImage(width, height);
+    ASSERT_FALSE(colour.empty());
+    expectShowsTheGrayOf(colour, width);
 }
 
 // One pass of a loop takes one cycle plus twice the option's pause. Cycles

@@ -4,8 +4,8 @@
 
 namespace velmora::test {
 
-PrintScreenCompanion::PrintScreenCompanion()
-    : process_(executableDirectory() + L"\\print_screen_service.exe") {
+PrintScreenCompanion::PrintScreenCompanion(bool malformedFirst)
+    : process_(executableDirectory() + L"\\print_screen_service.exe", malformedFirst ? L"--malformed-first" : L"") {
     for (int i = 0; i < 100 && !ready(); ++i) Sleep(50);
 }
 

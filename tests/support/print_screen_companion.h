@@ -13,8 +13,9 @@ namespace velmora::test {
 class PrintScreenCompanion {
 public:
     // Starts the companion from the folder of the running program and waits
-    // (up to five seconds) until its keyboard hook is in place.
-    PrintScreenCompanion();
+    // (up to five seconds) until its keyboard hook is in place. With
+    // `malformedFirst` its first capture is a bitmap no reader can bound.
+    explicit PrintScreenCompanion(bool malformedFirst = false);
 
     // True once the hook is in place.
     bool ready() const;

@@ -11,6 +11,9 @@
 // processes, so the picture arrives shifted or empty. A DIB's header is the
 // same for both, and fetching it frees what it took.
 //
+// Started with --malformed-first, it puts a bitmap that no reader can bound
+// there in place of the first capture, as a hostile program could.
+//
 // Its hidden window's title counts the captures ("PrintScreen service: N"),
 // so that tests can tell how many cycles ran; the named event
 // "VelmoraPrintScreenServiceReady" is set once the hook is installed.
@@ -25,6 +28,7 @@ namespace {
 constexpr wchar_t kWindowClass[] = L"VelmoraPrintScreenService";
 HWND serviceWindow = nullptr;
 unsigned captures = 0;
+bool malformedFirst = false;
 
 // The screen as a 32-bit bottom-up DIB in movable global memory (the
 // clipboard's form): the header, then the pixels. Null on failure.
@@ -62,8 +66,34 @@ HGLOBAL copyOfTheScreen() {
     return image;
 }
 
+// A run-length encoded 8-bit DIB of the screen's size that states an image
+// size of 0 and whose runs never reach their end-of-bitmap mark: a decoder
+// that trusted them would read on past the block.
+HGLOBAL malformedImage() {
+    BITMAPINFOHEADER header{};
+    header.biSize = sizeof(header);
+    header.biWidth = GetSystemMetrics(SM_CXSCREEN);
+    header.biHeight = GetSystemMetrics(SM_CYSCREEN);
+    header.biPlanes = 1;
+    header.biBitCount = 8;
+    header.biCompression = BI_RLE8;
+    header.biSizeImage = 0;
+    constexpr std::size_t kPaletteBytes = 256 * sizeof(RGBQUAD), kRunBytes = 64;
+    HGLOBAL image = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(header) + kPaletteBytes + kRunBytes);
+    if (auto* bytes = static_cast<std::uint8_t*>(image ? GlobalLock(image) : nullptr)) {
+        std::memcpy(bytes, &header, sizeof(header));
+        std::uint8_t* runs = bytes + sizeof(header) + kPaletteBytes;
+        for (std::size_t i = 0; i < kRunBytes; i += 2) {
+            runs[i] = 255;  // 255 pixels of colour 1, again and again
+            runs[i + 1] = 1;
+        }
+        GlobalUnlock(image);
+    }
+    return image;
+}
+
 void putScreenOnClipboard() {
-    HGLOBAL image = copyOfTheScreen();
+    HGLOBAL image = malformedFirst && captures == 0 ? malformedImage() : copyOfTheScreen();
     if (!image) return;
     if (!OpenClipboard(serviceWindow)) {
         GlobalFree(image);
@@ -88,7 +118,8 @@ LRESULT CALLBACK keyboardHook(int code, WPARAM message, LPARAM data) {
 
 }  // namespace
 
-int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
+    malformedFirst = std::strstr(commandLine, "--malformed-first") != nullptr;
     WNDCLASSW windowClass{};
     windowClass.lpfnWndProc = DefWindowProcW;
     windowClass.hInstance = instance;

@@ -123,14 +123,16 @@ TEST_F(SorvelLifecycle, AnotherCompositingManagerIsRefused) {
     Display* display = client_.display();
     const Atom selection = XInternAtom(display, "_NET_WM_CM_S0", False);
     const Window manager = XCreateSimpleWindow(display, client_.root(), 0, 0, 1, 1, 0, 0, 0);
-    XStoreName(display, manager, "another manager");
+    // Its name in Latin-1, with an escape sequence that would clear a terminal.
+    XStoreName(display, manager, "another manager \x1B[2J caf\xE9");
     XSetSelectionOwner(display, selection, manager, CurrentTime);
     client_.sync();
     const std::vector<Window> windowsBefore = rootChildren(client_);
     {
         ChildProcess sorvel({kSorvelProgram}, server_.name());
         EXPECT_EQ(sorvel.waitForExit(kShowTimeout), kOtherCompositor);
-        EXPECT_NE(sorvel.errors().find("another compositing manager runs on this screen (another manager"),
+        EXPECT_NE(sorvel.errors().find("another compositing manager runs on this screen (another manager ?[2J "
+                                       "caf\xC3\xA9, window"),
                   std::string::npos)
             << sorvel.errors();
     }
