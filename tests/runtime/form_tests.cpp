@@ -82,10 +82,7 @@ protected:
 TEST_F(FormTest, LoadRaisesTheLoadEventOnce) { EXPECT_EQ(form.loads, 1); }
 
 TEST_F(FormTest, ClientAreaAndControlsArePlacedInPixelsFromTwips) {
-    RECT client;
-    GetClientRect(form.hWnd(), &client);
-    EXPECT_EQ(client.right, 379);
-    EXPECT_EQ(client.bottom, 329);
+    EXPECT_EQ(velmora::test::clientSize(form.hWnd()), (std::pair{379, 329}));
     struct Expected {
         const wchar_t* name;
         RECT rect;

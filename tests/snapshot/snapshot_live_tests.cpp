@@ -129,10 +129,7 @@ protected:
 };
 
 TEST_F(SnapshotLive, TheWindowIsAsDescribed) {
-    RECT client;
-    GetClientRect(window, &client);
-    EXPECT_EQ(client.right, 379);
-    EXPECT_EQ(client.bottom, 329);
+    EXPECT_EQ(velmora::test::clientSize(window), (std::pair{379, 329}));
     struct Expected {
         const wchar_t* text;
         RECT rect;
