@@ -80,8 +80,44 @@ struct ConversionFigure {
     double ms = 0;  // median over kFrames
 };
 
+// Milliseconds of each step of a paint, summed.
+struct StageTimes {
+    double composeMs = 0, fetchMs = 0, convertMs = 0, putMs = 0;
+};
+
+// Adds the time of each step of the compositor's paints to `times`, waiting
+// for the server to finish the steps that leave work to it.
+class StageTimer : public x11::PaintObserver {
+public:
+    StageTimer(Display* display, StageTimes& times) : display_(display), times_(times) {}
+    void stepStarted(x11::PaintStep) override { start_ = Clock::now(); }
+    void stepEnded(x11::PaintStep step) override {
+        switch (step) {
+        case x11::PaintStep::Compose:
+            XSync(display_, False);
+            times_.composeMs += millisecondsSince(start_);
+            break;
+        case x11::PaintStep::Fetch:
+            times_.fetchMs += millisecondsSince(start_);
+            break;
+        case x11::PaintStep::Convert:
+            times_.convertMs += millisecondsSince(start_);
+            break;
+        case x11::PaintStep::Put:
+            XSync(display_, False);
+            times_.putMs += millisecondsSince(start_);
+            break;
+        }
+    }
+
+private:
+    Display* display_;
+    StageTimes& times_;
+    Clock::time_point start_;
+};
+
 struct RefreshFigures {
-    x11::FrameTimes stages;  // summed over kFrames, each stage waited for
+    StageTimes stages;  // summed over kFrames, each stage waited for
     double wholeMs = 0;      // per frame, the stages not waited for
     double memcpyMs = 0;
     std::vector<ConversionFigure> conversions;  // of one colour frame, alone
@@ -146,13 +182,16 @@ RefreshFigures measureRefresh(const std::string& display) {
     figures.conversions = measureConversions(colourFrame(connection.get()));
     x11::Compositor compositor(connection.get(), extensions);
     compositor.catchUp();
-    for (int i = 0; i < 10; ++i) compositor.repaintScreen(nullptr);
+    for (int i = 0; i < 10; ++i) compositor.repaintScreen();
     XSync(connection.get(), False);
 
-    for (int i = 0; i < kFrames; ++i) compositor.repaintScreen(&figures.stages);
+    StageTimer timer(connection.get(), figures.stages);
+    compositor.watchPaints(&timer);
+    for (int i = 0; i < kFrames; ++i) compositor.repaintScreen();
+    compositor.watchPaints(nullptr);
     const auto start = Clock::now();
     for (int i = 0; i < kFrames; ++i) {
-        compositor.repaintScreen(nullptr);
+        compositor.repaintScreen();
         XSync(connection.get(), False);
     }
     figures.wholeMs = millisecondsSince(start) / kFrames;
@@ -379,9 +418,9 @@ std::optional<std::string> picomProgram() {
 }
 
 void printRefresh(const RefreshFigures& figures) {
-    const x11::FrameTimes& t = figures.stages;
-    const double compose = 1000 * t.composeSeconds / kFrames, fetch = 1000 * t.copy.fetchSeconds / kFrames,
-                 convert = 1000 * t.copy.convertSeconds / kFrames, put = 1000 * t.copy.putSeconds / kFrames;
+    const StageTimes& t = figures.stages;
+    const double compose = t.composeMs / kFrames, fetch = t.fetchMs / kFrames, convert = t.convertMs / kFrames,
+                 put = t.putMs / kFrames;
     const double staged = compose + fetch + convert + put;
     std::printf("Full-screen refresh, %d x %d, mean of %d frames in this process\n", kWidth, kHeight, kFrames);
     std::printf("  %-44s %9s %8s\n", "stage (each waited for)", "ms", "share");

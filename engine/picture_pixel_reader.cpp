@@ -1,24 +1,18 @@
 #include "picture_pixel_reader.h"
 
-#include "application.h"
-#include "engine_messages.h"
-#include "handles.h"
-#include "platform.h"
 #include "conversions.h"
 #include "dib_header.h"
+#include "engine_messages.h"
+#include "handles.h"
+#include "message_box.h"
+#include "picture.h"
+#include "platform.h"
 #include "runtime_error.h"
 
 namespace velmora::engine {
 namespace {
 
 using namespace runtime;
-
-HBITMAP bitmapHandleOf(IPicture* picture) {
-    if (!picture) throw RuntimeError::objectNotSet();
-    OLE_HANDLE handle = 0;
-    raiseOnFailure(picture->get_Handle(&handle));
-    return reinterpret_cast<HBITMAP>(static_cast<UINT_PTR>(handle));
-}
 
 void reportFailure(Boolean showErrors, const wchar_t* message) {
     if (showErrors != 0) messageBox(message);
@@ -48,7 +42,7 @@ void* readThroughDeviceContext(IPicture* picture, const BITMAP& bitmap, ByteGrid
         reportFailure(showErrors, kCannotCreateDeviceContext);
         return nullptr;
     }
-    const int lines = gdi32::GetDIBits(screen.get(), bitmapHandleOf(picture), 0,
+    const int lines = gdi32::GetDIBits(screen.get(), bitmapHandle(picture), 0,
                                        static_cast<UINT>(header.bmiHeader.biHeight), dibBuffer.elementAddress(1, 1),
                                        &header, DIB_RGB_COLORS);
     if (lines != 0) return dibBuffer.elementAddress(1, 1);
@@ -65,7 +59,7 @@ Boolean ReadPicturePixels(IPicture* picture, PixelBufferInfo& info, ByteGrid& pi
                           Boolean useOwnBits, Boolean showErrors) {
     BITMAP bitmap{};
     // A bitmap without a positive width and height has no pixels to read.
-    if (gdi32::GetObjectA(bitmapHandleOf(picture), sizeof(BITMAP), &bitmap) == 0 || bitmap.bmWidth <= 0 ||
+    if (gdi32::GetObjectA(bitmapHandle(picture), sizeof(BITMAP), &bitmap) == 0 || bitmap.bmWidth <= 0 ||
         bitmap.bmHeight <= 0) {
         reportFailure(showErrors, kCannotReadBitmapInfo);
         return kFalse;

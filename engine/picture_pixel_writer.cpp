@@ -1,12 +1,12 @@
 #include "picture_pixel_writer.h"
 
-#include "application.h"
-#include "engine_messages.h"
-#include "handles.h"
-#include "picture.h"
-#include "platform.h"
 #include "conversions.h"
 #include "dib_header.h"
+#include "engine_messages.h"
+#include "handles.h"
+#include "message_box.h"
+#include "picture.h"
+#include "platform.h"
 #include "runtime_error.h"
 
 namespace velmora::engine {
@@ -17,7 +17,7 @@ using namespace runtime;
 // The bitmap behind the box's current picture, or 0 when it is to be ignored.
 HBITMAP currentBitmap(PictureBox& pictureBox, Boolean forceNewPicture) {
     const OLE_HANDLE handle = pictureHandle(pictureBox.Picture().get());
-    return forceNewPicture != 0 ? nullptr : reinterpret_cast<HBITMAP>(static_cast<UINT_PTR>(handle));
+    return forceNewPicture != 0 ? nullptr : bitmapOfHandle(handle);
 }
 
 // A target whose pixels can be copied: a positive width and height, rows of
@@ -34,48 +34,49 @@ bool fitsTheCurrentBitmap(int objectResult, const BITMAP& current, const BitmapR
            current.bmHeight == target.bmHeight && current.bmBitsPixel == target.bmBitsPixel;
 }
 
-Boolean showNewPicture(PictureBox& pictureBox, const BitmapRecord& target) {
-    const std::int32_t bytes = checkedMultiply(target.bmHeight, target.bmWidthBytes);
-    if (!canBeCopied(target, bytes)) {
-        messageBox(kCannotCopyPicture);
-        return kFalse;
-    }
+// A new 32-bit DIB section with the target's pixels, wrapped in a picture
+// object that owns it; the screen's device context is held meanwhile. On
+// failure shows why and returns false; a bitmap made is then left in `bitmap`.
+bool createPictureOfCopy(const BitmapRecord& target, std::int32_t bytes, OwnedBitmap& bitmap,
+                         ComPtr<IPicture>& created) {
     const BITMAPINFO header = dibHeader(target.bmWidth, target.bmHeight, 32, static_cast<DWORD>(bytes));
-    PICTDESC description{};
-    description.cbSizeofstruct = sizeof(PICTDESC);
-    description.picType = PICTYPE_BITMAP;
-
-    // Declared in this order so that the clean-up releases the device context
-    // first, then deletes a bitmap that no picture object took, then lets go
-    // of the writer's own reference to the new picture.
-    ComPtr<IPicture> created;
-    OwnedBitmap bitmap;
     const WindowDC screen = WindowDC::screen();
     if (!screen) {
         messageBox(kCannotCreateDeviceContext);
-        return kFalse;
+        return false;
     }
     void* pixels = nullptr;
     bitmap.reset(gdi32::CreateDIBSection(screen.get(), &header, DIB_RGB_COLORS, &pixels, nullptr, 0));
-    description.bmp.hbitmap = bitmap.get();
     if (!bitmap || !pixels) {
         messageBox(kCannotCopyPicture);
-        return kFalse;
+        return false;
     }
     kernel32::RtlMoveMemory(pixels, target.bmBits, static_cast<SIZE_T>(bytes));
 
     IID pictureInterface{};
     if (ole32::CLSIDFromString(kPictureInterfaceId, &pictureInterface) != 0) {
         messageBox(kOleError);
-        return kFalse;
+        return false;
     }
-    if (olepro32::OleCreatePictureIndirect(&description, pictureInterface, kTrue,
-                                           reinterpret_cast<void**>(created.receive())) != 0) {
+    if (createBitmapPicture(olepro32::OleCreatePictureIndirect, bitmap.get(), pictureInterface, kTrue,
+                            reinterpret_cast<void**>(created.receive())) != 0) {
         created.reset();
         messageBox(kOlePictureCreationError);
-        return kFalse;
+        return false;
     }
     bitmap.release();  // the picture object owns it now
+    return true;
+}
+
+Boolean showNewPicture(PictureBox& pictureBox, const BitmapRecord& target) {
+    const std::int32_t bytes = checkedMultiply(target.bmHeight, target.bmWidthBytes);
+    if (!canBeCopied(target, bytes)) {
+        messageBox(kCannotCopyPicture);
+        return kFalse;
+    }
+    OwnedBitmap bitmap;
+    ComPtr<IPicture> created;
+    if (!createPictureOfCopy(target, bytes, bitmap, created)) return kFalse;
 
     HRESULT viewed = S_OK;
     const PictureObject shown = created.as<IPictureDisp>(&viewed);

@@ -12,15 +12,13 @@ namespace velmora::overlay {
 using namespace runtime;
 
 FormDescription form1Description() {
-    FormDescription form;
-    form.caption = L"Creating &  Using VC++ DLLs";
-    form.border = BorderStyle::None;
-    form.clientWidth = 720;
-    form.clientHeight = 645;
-    form.controls = {{.name = L"tmrRefresh", .kind = ControlKind::Timer, .left = 120, .top = 120,
-                      .interval = 1, .enabled = true}};
-    form.closeHotKey = kCloseOverlayHotKey;
-    return form;
+    return {.caption = L"Creating &  Using VC++ DLLs",
+            .border = BorderStyle::None,
+            .clientWidth = 720,
+            .clientHeight = 645,
+            .controls = {{.name = L"tmrRefresh", .kind = ControlKind::Timer, .left = 120, .top = 120, .interval = 1,
+                          .enabled = true}},
+            .closeHotKey = kCloseOverlayHotKey};
 }
 
 Form1::Form1() : Form(form1Description()) {
@@ -40,16 +38,10 @@ void Form1::tmrRefresh_Timer() {
     const std::int32_t h = roundToLong(divideSingles(Screen::Height(), Screen::TwipsPerPixelY()));
     const BITMAPINFO description = dibHeader(w, h, 24);
 
-    // The DIB section stays selected into the memory device context (the
-    // object selected before is not kept); declared first, it is deleted
-    // after the device context, when it is no longer selected anywhere.
-    OwnedBitmap section;
-    const MemoryDC memory(gdi32::CreateCompatibleDC(nullptr));
+    DibSectionDC memory(nullptr);
     if (!memory) return;
-    void* pixels = nullptr;
-    section.reset(gdi32::CreateDIBSection(memory.get(), &description, DIB_RGB_COLORS, &pixels, nullptr, 0));
-    if (!section || !pixels) return;
-    gdi32::SelectObject(memory.get(), section.get());
+    void* const pixels = memory.selectNewSection(description);
+    if (!pixels) return;
     {
         const WindowDC screen = WindowDC::screen();
         if (!screen) return;

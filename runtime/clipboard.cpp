@@ -4,23 +4,25 @@
 
 #include <cstdint>
 
-#include "application.h"
 #include "handles.h"
+#include "message_loop.h"
 #include "packed_bitmap.h"
+#include "platform.h"
 #include "runtime_error.h"
 
 namespace velmora::runtime::Clipboard {
 namespace {
 
-class OpenedClipboard {
-public:
-    OpenedClipboard() {
-        if (!OpenClipboard(mainFormWindow())) throw RuntimeError::numbered(kCannotOpenClipboard);
-    }
-    ~OpenedClipboard() { CloseClipboard(); }
-    OpenedClipboard(const OpenedClipboard&) = delete;
-    OpenedClipboard& operator=(const OpenedClipboard&) = delete;
-};
+void closeClipboard(bool) { CloseClipboard(); }
+
+// The clipboard, held open (true) until the owner goes.
+using OpenedClipboard = UniqueHandle<bool, &closeClipboard>;
+
+// Opens the clipboard for the program's main form.
+OpenedClipboard openClipboard() {
+    if (!OpenClipboard(mainFormWindow())) throw RuntimeError::numbered(kCannotOpenClipboard);
+    return OpenedClipboard(true);
+}
 
 RuntimeError invalidFormat() { return RuntimeError::numbered(kInvalidClipboardFormat); }
 
@@ -37,7 +39,7 @@ UINT placedImageFormat() {
 HBITMAP copyOfBitmap() {
     const HANDLE bitmap = GetClipboardData(CF_BITMAP);
     if (!bitmap) throw invalidFormat();
-    return static_cast<HBITMAP>(CopyImage(bitmap, IMAGE_BITMAP, 0, 0, 0));
+    return static_cast<HBITMAP>(user32::CopyImage(bitmap, IMAGE_BITMAP, 0, 0, 0));
 }
 
 // A device-dependent bitmap made from the clipboard's device-independent one,
@@ -53,14 +55,14 @@ HBITMAP bitmapFromDib(UINT format) {
     const PackedBitmapCheck checked = checkPackedBitmap(packed, GlobalSize(dib));
     if (!checked.accepted()) throw invalidFormat();
     const auto* info = reinterpret_cast<const BITMAPINFO*>(packed);
-    return CreateDIBitmap(WindowDC::screen().get(), &info->bmiHeader, CBM_INIT, packed + checked.layout.pixelsOffset,
-                          info, DIB_RGB_COLORS);
+    return gdi32::CreateDIBitmap(WindowDC::screen().get(), &info->bmiHeader, CBM_INIT, packed + checked.layout.pixelsOffset,
+                                 info, DIB_RGB_COLORS);
 }
 
 }  // namespace
 
 void Clear() {
-    OpenedClipboard clipboard;
+    const OpenedClipboard clipboard = openClipboard();
     EmptyClipboard();
 }
 
@@ -68,7 +70,7 @@ PictureObject GetData(std::int32_t format) {
     if (format != CF_BITMAP) throw invalidFormat();
     HBITMAP copy = nullptr;
     {
-        OpenedClipboard clipboard;
+        const OpenedClipboard clipboard = openClipboard();
         const UINT placed = placedImageFormat();
         if (placed == 0) throw invalidFormat();
         copy = placed == CF_BITMAP ? copyOfBitmap() : bitmapFromDib(placed);

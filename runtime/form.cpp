@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <utility>
 
-#include "application.h"
+#include "error_handling.h"
 #include "handles.h"
+#include "message_loop.h"
 #include "platform.h"
 #include "screen.h"
 
@@ -82,7 +83,8 @@ void Form::createWindow() {
     AdjustWindowRectEx(&frame, style, FALSE, extendedStyle);
     // Forms open in the middle of the screen.
     const int width = frame.right - frame.left, height = frame.bottom - frame.top;
-    const int left = (GetSystemMetrics(SM_CXSCREEN) - width) / 2, top = (GetSystemMetrics(SM_CYSCREEN) - height) / 2;
+    const int left = (user32::GetSystemMetrics(SM_CXSCREEN) - width) / 2;
+    const int top = (user32::GetSystemMetrics(SM_CYSCREEN) - height) / 2;
     CreateWindowExW(extendedStyle, kFormClass, description_.caption.c_str(), style, left, top, width, height, nullptr,
                     nullptr, GetModuleHandleW(nullptr), this);
     if (!window_) throw RuntimeError::outOfMemory();
@@ -158,22 +160,26 @@ void Form::Show() {
 void Form::setWindowState(int state) {
     windowState_ = state;
     if (window_ && IsWindowVisible(window_)) {
-        ShowWindow(window_, state == kWindowStateMaximized ? SW_MAXIMIZE : state == 1 ? SW_MINIMIZE : SW_RESTORE);
+        const int command = state == kWindowStateMaximized   ? SW_MAXIMIZE
+                            : state == kWindowStateMinimized ? SW_MINIMIZE
+                                                             : SW_RESTORE;
+        ShowWindow(window_, command);
     }
 }
 
-const Form::Control* Form::findControl(const std::wstring& name) const {
-    const auto found = std::find_if(controls_.begin(), controls_.end(),
+template <typename Controls>
+auto* Form::findControl(Controls& controls, const std::wstring& name) {
+    const auto found = std::find_if(controls.begin(), controls.end(),
                                     [&](const Control& control) { return control.description.name == name; });
-    return found == controls_.end() ? nullptr : &*found;
+    return found == controls.end() ? nullptr : &*found;
 }
 
 Form::Control& Form::controlNamed(const std::wstring& name, ControlKind kind) {
-    const Control* control = findControl(name);
+    Control* control = findControl(controls_, name);
     if (!control || control->description.kind != kind) {
         throw RuntimeError(kInternalError, L"The form has no control " + name + L" of that kind");
     }
-    return const_cast<Control&>(*control);
+    return *control;
 }
 
 PictureBox& Form::pictureBox(const std::wstring& name) {
@@ -189,12 +195,12 @@ Timer& Form::timer(const std::wstring& name) {
 }
 
 HWND Form::controlWindow(const std::wstring& name) const {
-    const Control* control = findControl(name);
+    const Control* control = findControl(controls_, name);
     return control ? control->window : nullptr;
 }
 
 void Form::onClick(const std::wstring& control, std::function<void()> handler) {
-    Control* found = const_cast<Control*>(findControl(control));
+    Control* found = findControl(controls_, control);
     if (!found || (found->description.kind != ControlKind::CommandButton &&
                    found->description.kind != ControlKind::OptionButton)) {
         throw RuntimeError(kInternalError, L"The form has no button " + control);

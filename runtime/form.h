@@ -19,6 +19,7 @@ enum class BorderStyle { None, Sizable };
 enum class ControlKind { CommandButton, OptionButton, Label, PictureBox, Timer };
 
 inline constexpr int kWindowStateNormal = 0;
+inline constexpr int kWindowStateMinimized = 1;
 inline constexpr int kWindowStateMaximized = 2;
 
 // Positions and sizes in twips, relative to the form's client area.
@@ -111,7 +112,9 @@ private:
     void registerCloseHotKey(const HotKey& key);
     Control* controlById(int id);
     Control& controlNamed(const std::wstring& name, ControlKind kind);
-    const Control* findControl(const std::wstring& name) const;
+    // The control of that name in `controls` (the form's, const or not), or null.
+    template <typename Controls>
+    static auto* findControl(Controls& controls, const std::wstring& name);
     void optionClicked(Control& option);
     void fitToMonitor(MINMAXINFO& limits) const;
 

@@ -6,22 +6,32 @@
 
 #include <windows.h>
 
+#include <type_traits>
 #include <utility>
 
 #include "platform.h"
 
 namespace velmora::runtime {
 
-// A handle closed by `Close` when the owner goes or is reset; move-only.
-template <typename Handle, void (*Close)(Handle)>
+// For handles that are given back on their own.
+struct NoContext {};
+
+// A handle given back by `Close` when the owner goes or is reset; movable,
+// not copyable. Some handles are given back together with what they were
+// taken from (a window's device context with its window): that is the
+// `Context`, kept beside the handle and passed to `Close` first.
+template <typename Handle, auto Close, typename Context = NoContext>
 class UniqueHandle {
 public:
     UniqueHandle() = default;
-    explicit UniqueHandle(Handle handle) : handle_(handle) {}
+    explicit UniqueHandle(Handle handle, Context context = {}) : handle_(handle), context_(context) {}
     ~UniqueHandle() { reset(); }
-    UniqueHandle(UniqueHandle&& other) noexcept : handle_(other.release()) {}
+    UniqueHandle(UniqueHandle&& other) noexcept : context_(other.context_) { handle_ = other.release(); }
     UniqueHandle& operator=(UniqueHandle&& other) noexcept {
-        reset(other.release());
+        if (this != &other) {
+            const Context context = other.context_;
+            reset(other.release(), context);
+        }
         return *this;
     }
     UniqueHandle(const UniqueHandle&) = delete;
@@ -29,20 +39,29 @@ public:
 
     Handle get() const { return handle_; }
     explicit operator bool() const { return handle_ != Handle{}; }
-    // Closes the handle held and takes `handle` instead.
-    void reset(Handle handle = Handle{}) {
-        if (Handle old = std::exchange(handle_, handle)) Close(old);
+    // Gives back the handle held, now, and takes `handle` instead.
+    void reset(Handle handle = Handle{}, Context context = {}) {
+        const Handle old = std::exchange(handle_, handle);
+        const Context oldContext = std::exchange(context_, context);
+        if (old == Handle{}) return;
+        if constexpr (std::is_same_v<Context, NoContext>) {
+            Close(old);
+        } else {
+            Close(oldContext, old);
+        }
     }
-    // Hands the handle on; this owner no longer closes it.
+    // Hands the handle on; this owner no longer gives it back.
     Handle release() { return std::exchange(handle_, Handle{}); }
 
 private:
     Handle handle_{};
+    Context context_{};
 };
 
 inline void deleteDeviceContext(HDC dc) { gdi32::DeleteDC(dc); }
-inline void deleteGdiObject(HGDIOBJ object) { gdi32::DeleteObject(object); }
-inline void deleteBitmap(HBITMAP bitmap) { deleteGdiObject(bitmap); }
+inline void deleteBitmap(HBITMAP bitmap) { gdi32::DeleteObject(bitmap); }
+inline void releaseWindowDC(HWND window, HDC dc) { user32::ReleaseDC(window, dc); }
+inline void selectBack(HDC dc, HGDIOBJ previous) { gdi32::SelectObject(dc, previous); }
 
 // A memory device context (CreateCompatibleDC), deleted with DeleteDC.
 using MemoryDC = UniqueHandle<HDC, &deleteDeviceContext>;
@@ -50,60 +69,72 @@ using MemoryDC = UniqueHandle<HDC, &deleteDeviceContext>;
 using OwnedBitmap = UniqueHandle<HBITMAP, &deleteBitmap>;
 
 // The device context of a window (GetDC), or of the whole screen for no
-// window, released with ReleaseDC; move-only.
-class WindowDC {
+// window, released with ReleaseDC.
+class WindowDC : public UniqueHandle<HDC, &releaseWindowDC, HWND> {
 public:
-    explicit WindowDC(HWND window) : window_(window), dc_(user32::GetDC(window)) {}
+    WindowDC() = default;
+    explicit WindowDC(HWND window) : UniqueHandle(user32::GetDC(window), window) {}
     static WindowDC screen() { return WindowDC(nullptr); }
-    ~WindowDC() { release(); }
-    WindowDC(WindowDC&& other) noexcept
-        : window_(other.window_), dc_(std::exchange(other.dc_, nullptr)) {}
-    WindowDC& operator=(WindowDC&&) = delete;
-    WindowDC(const WindowDC&) = delete;
-    WindowDC& operator=(const WindowDC&) = delete;
-
-    HDC get() const { return dc_; }
-    explicit operator bool() const { return dc_ != nullptr; }
-    // Releases the device context now rather than when the owner goes.
-    void release() {
-        if (HDC dc = std::exchange(dc_, nullptr)) user32::ReleaseDC(window_, dc);
-    }
-
-private:
-    HWND window_;
-    HDC dc_;
 };
 
 // An object selected into a device context; the object selected before is
 // put back when the owner goes, so that the object can then be deleted.
-class SelectedObject {
+class SelectedObject : public UniqueHandle<HGDIOBJ, &selectBack, HDC> {
 public:
-    SelectedObject(HDC dc, HGDIOBJ object) : dc_(dc), previous_(gdi32::SelectObject(dc, object)) {}
-    ~SelectedObject() {
-        if (previous_) gdi32::SelectObject(dc_, previous_);
-    }
-    SelectedObject(const SelectedObject&) = delete;
-    SelectedObject& operator=(const SelectedObject&) = delete;
-
-    // False when the object could not be selected.
-    explicit operator bool() const { return previous_ != nullptr; }
-
-private:
-    HDC dc_;
-    HGDIOBJ previous_;
+    SelectedObject() = default;
+    SelectedObject(HDC dc, HGDIOBJ object) : UniqueHandle(gdi32::SelectObject(dc, object), dc) {}
 };
 
-// Runs `action` when the scope it is made in is left, however it is left.
+// A memory device context and a DIB section of its own selected into it for
+// as long as both live: the object selected before is not kept, and when the
+// owner goes the device context is deleted first and the bitmap, by then
+// selected nowhere, after it.
+class DibSectionDC {
+public:
+    // A memory device context compatible with `dc` (the screen for none).
+    explicit DibSectionDC(HDC dc) : dc_(gdi32::CreateCompatibleDC(dc)) {}
+    ~DibSectionDC() {
+        dc_.reset();
+        section_.reset();
+    }
+    DibSectionDC(const DibSectionDC&) = delete;
+    DibSectionDC& operator=(const DibSectionDC&) = delete;
+
+    HDC get() const { return dc_.get(); }
+    explicit operator bool() const { return static_cast<bool>(dc_); }
+    // Creates a DIB section as `description` says and selects it. Returns its
+    // pixels, or null when it has none (then nothing is selected).
+    void* selectNewSection(const BITMAPINFO& description) {
+        void* pixels = nullptr;
+        section_.reset(gdi32::CreateDIBSection(dc_.get(), &description, DIB_RGB_COLORS, &pixels, nullptr, 0));
+        if (!section_ || !pixels) return nullptr;
+        gdi32::SelectObject(dc_.get(), section_.get());
+        return pixels;
+    }
+
+private:
+    MemoryDC dc_;
+    OwnedBitmap section_;
+};
+
+// Runs `action` when the scope it is made in is left, however it is left,
+// unless it was dismissed first.
 template <typename Action>
 class ScopeExit {
 public:
     explicit ScopeExit(Action action) : action_(std::move(action)) {}
-    ~ScopeExit() { action_(); }
+    ~ScopeExit() {
+        if (armed_) action_();
+    }
     ScopeExit(const ScopeExit&) = delete;
     ScopeExit& operator=(const ScopeExit&) = delete;
 
+    // The action will not run.
+    void release() { armed_ = false; }
+
 private:
     Action action_;
+    bool armed_ = true;
 };
 
 }  // namespace velmora::runtime

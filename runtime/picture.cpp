@@ -1,28 +1,25 @@
 #include "picture.h"
 
 #include "handles.h"
+#include "platform.h"
 #include "runtime_error.h"
 
 namespace velmora::runtime {
-namespace {
 
-PictureObject createPicture(PICTDESC& description, BOOL owns) {
-    PictureObject picture;
-    const HRESULT result = OleCreatePictureIndirect(&description, IID_IPictureDisp, owns,
-                                                    reinterpret_cast<void**>(picture.receive()));
-    raiseOnFailure(result);
-    return picture;
-}
-
-}  // namespace
-
-PictureObject pictureOwningBitmap(HBITMAP bitmap) {
-    OwnedBitmap owned(bitmap);  // deleted here if no picture takes it
+HRESULT createBitmapPicture(CreatePictureFunction& create, HBITMAP bitmap, REFIID pictureInterface, BOOL ownsBitmap,
+                            void** picture) {
     PICTDESC description{};
     description.cbSizeofstruct = sizeof(description);
     description.picType = PICTYPE_BITMAP;
     description.bmp.hbitmap = bitmap;
-    PictureObject picture = createPicture(description, TRUE);
+    return create(&description, pictureInterface, ownsBitmap, picture);
+}
+
+PictureObject pictureOwningBitmap(HBITMAP bitmap) {
+    OwnedBitmap owned(bitmap);  // deleted here if no picture takes it
+    PictureObject picture;
+    raiseOnFailure(createBitmapPicture(oleaut32::OleCreatePictureIndirect, bitmap, IID_IPictureDisp, TRUE,
+                                       reinterpret_cast<void**>(picture.receive())));
     owned.release();
     return picture;
 }
@@ -31,7 +28,10 @@ PictureObject emptyPicture() {
     PICTDESC description{};
     description.cbSizeofstruct = sizeof(description);
     description.picType = PICTYPE_NONE;
-    return createPicture(description, FALSE);
+    PictureObject picture;
+    raiseOnFailure(oleaut32::OleCreatePictureIndirect(&description, IID_IPictureDisp, FALSE,
+                                                      reinterpret_cast<void**>(picture.receive())));
+    return picture;
 }
 
 OLE_HANDLE pictureHandle(IPictureDisp* picture) {
@@ -47,6 +47,13 @@ OLE_HANDLE pictureHandle(IPictureDisp* picture) {
     return handle;
 }
 
+HBITMAP bitmapHandle(IPicture* picture) {
+    if (!picture) throw RuntimeError::objectNotSet();
+    OLE_HANDLE handle = 0;
+    raiseOnFailure(picture->get_Handle(&handle));
+    return bitmapOfHandle(handle);
+}
+
 HBITMAP pictureBitmap(IPictureDisp* picture) {
     if (!picture) return nullptr;
     const ComPtr<IPicture> view = ComPtr<IPictureDisp>::share(picture).as<IPicture>();
@@ -55,7 +62,7 @@ HBITMAP pictureBitmap(IPictureDisp* picture) {
     if (!view || FAILED(view->get_Type(&type)) || type != PICTYPE_BITMAP || FAILED(view->get_Handle(&handle))) {
         return nullptr;
     }
-    return reinterpret_cast<HBITMAP>(static_cast<UINT_PTR>(handle));
+    return bitmapOfHandle(handle);
 }
 
 }  // namespace velmora::runtime

@@ -27,6 +27,7 @@ inline DeclaredFunction<void(BYTE, BYTE, DWORD, ULONG_PTR)> keybd_event{"user32"
 inline DeclaredFunction<int(HWND, LPCWSTR, LPCWSTR, UINT)> MessageBoxW{"user32", "MessageBoxW"};
 inline DeclaredFunction<int(int)> GetSystemMetrics{"user32", "GetSystemMetrics"};
 inline DeclaredFunction<BOOL(HWND, int, UINT, UINT)> RegisterHotKey{"user32", "RegisterHotKey"};
+inline DeclaredFunction<HANDLE(HANDLE, UINT, int, int, UINT)> CopyImage{"user32", "CopyImage"};
 }  // namespace user32
 
 // The overlay declares SetWindowPos with the library's full file name.
@@ -46,6 +47,8 @@ inline DeclaredFunction<HDC(HDC)> CreateCompatibleDC{"gdi32", "CreateCompatibleD
 inline DeclaredFunction<HGDIOBJ(HDC, HGDIOBJ)> SelectObject{"gdi32", "SelectObject"};
 inline DeclaredFunction<BOOL(HDC, int, int, int, int, HDC, int, int, DWORD)> BitBlt{"gdi32", "BitBlt"};
 inline DeclaredFunction<BOOL(HDC)> DeleteDC{"gdi32", "DeleteDC"};
+inline DeclaredFunction<HBITMAP(HDC, const BITMAPINFOHEADER*, DWORD, const void*, const BITMAPINFO*, UINT)>
+    CreateDIBitmap{"gdi32", "CreateDIBitmap"};
 }  // namespace gdi32
 
 namespace kernel32 {
@@ -58,9 +61,16 @@ namespace ole32 {
 inline DeclaredFunction<HRESULT(LPCOLESTR, LPCLSID)> CLSIDFromString{"ole32", "CLSIDFromString"};
 }  // namespace ole32
 
+using CreatePictureFunction = DeclaredFunction<HRESULT(LPPICTDESC, REFIID, BOOL, LPVOID*)>;
+
+// The pixel engine's binding, by the library name the programs declare.
 namespace olepro32 {
-inline DeclaredFunction<HRESULT(LPPICTDESC, REFIID, BOOL, LPVOID*)> OleCreatePictureIndirect{
-    "olepro32", "OleCreatePictureIndirect"};
+inline CreatePictureFunction OleCreatePictureIndirect{"olepro32", "OleCreatePictureIndirect"};
 }  // namespace olepro32
+
+// The runtime's own binding, in the library that holds the entry.
+namespace oleaut32 {
+inline CreatePictureFunction OleCreatePictureIndirect{"oleaut32", "OleCreatePictureIndirect"};
+}  // namespace oleaut32
 
 }  // namespace velmora::runtime

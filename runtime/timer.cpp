@@ -1,6 +1,6 @@
 #include "timer.h"
 
-#include "application.h"
+#include "error_handling.h"
 
 namespace velmora::runtime {
 

@@ -21,9 +21,9 @@ constexpr int kMostEventsBetweenPaints = 512;
 // 60 Hz one when the monitors do not tell.
 Clock::duration refreshInterval(Display* display, Window root) {
     double fastest = 0;
-    if (XRRScreenResources* resources = XRRGetScreenResourcesCurrent(display, root)) {
+    if (const OwnedScreenResources resources{XRRGetScreenResourcesCurrent(display, root)}) {
         for (int c = 0; c < resources->ncrtc; ++c) {
-            XRRCrtcInfo* crtc = XRRGetCrtcInfo(display, resources, resources->crtcs[c]);
+            const OwnedCrtcInfo crtc{XRRGetCrtcInfo(display, resources.get(), resources->crtcs[c])};
             if (crtc == nullptr) continue;
             for (int m = 0; m < resources->nmode; ++m) {
                 const XRRModeInfo& mode = resources->modes[m];
@@ -33,16 +33,10 @@ Clock::duration refreshInterval(Display* display, Window root) {
                 if (mode.modeFlags & RR_Interlace) rate *= 2;
                 fastest = std::max(fastest, rate);
             }
-            XRRFreeCrtcInfo(crtc);
         }
-        XRRFreeScreenResources(resources);
     }
     if (fastest < 20 || fastest > 500) fastest = 60;
     return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / fastest));
-}
-
-double secondsSince(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
 // Releases a server grab however the scope is left.
@@ -77,7 +71,7 @@ Compositor::Compositor(Display* display, const Extensions& extensions)
         // windows and learning what they are.
         ServerGrab grab(display_);
         XSelectInput(display_, root_, SubstructureNotifyMask | StructureNotifyMask | PropertyChangeMask);
-        redirection_ = std::make_unique<RootRedirection>(display_, root_);
+        redirection_ = redirectRootChildren(display_, root_);
         adoptExistingWindows();
     }
     XRRSelectInput(display_, root_, RRScreenChangeNotifyMask);
@@ -93,18 +87,19 @@ Compositor::~Compositor() = default;
 
 void Compositor::adoptExistingWindows() {
     Window rootReturn = None, parent = None;
-    Window* children = nullptr;
+    Window* list = nullptr;
     unsigned count = 0;
-    if (!XQueryTree(display_, root_, &rootReturn, &parent, &children, &count)) return;
+    if (!XQueryTree(display_, root_, &rootReturn, &parent, &list, &count)) return;
+    const XMemory<Window> children(list);
     for (unsigned i = 0; i < count; ++i) {  // bottom to top
-        if (children[i] == overlay_.id()) continue;
-        auto window = std::make_unique<TrackedWindow>(display_, children[i], WindowGeometry{}, false);
+        const Window id = children.get()[i];
+        if (id == overlay_.id()) continue;
+        auto window = std::make_unique<TrackedWindow>(display_, id, WindowGeometry{}, false);
         if (!window->learnAttributes()) continue;
         TrackedWindow& adopted = stack_.addOnTop(std::move(window));
         adopted.followShapeChanges();
         if (adopted.shown()) startShowing(adopted);
     }
-    if (children) XFree(children);
 }
 
 TrackedWindow* Compositor::adopt(Window id, const WindowGeometry& geometry, bool mapped) {
@@ -149,7 +144,7 @@ Ending Compositor::run(SignalWatch& signals) {
         if (!pending_.empty()) {
             const Clock::time_point now = Clock::now();
             if (now >= nextPaint_) {
-                paint(nullptr);
+                paint();
                 continue;
             }
             timeoutMs = static_cast<int>(
@@ -169,13 +164,13 @@ void Compositor::catchUp() {
         XNextEvent(display_, &event);
         handle(event);
     }
-    paint(nullptr);
+    paint();
     XSync(display_, False);
 }
 
-void Compositor::repaintScreen(FrameTimes* times) {
+void Compositor::repaintScreen() {
     pending_.add(Rect{0, 0, width_, height_});
-    paint(times);
+    paint();
 }
 
 void Compositor::handle(XEvent& event) {
@@ -339,7 +334,7 @@ void Compositor::onScreenResized(int width, int height) {
     pending_.add(Rect{0, 0, width_, height_});
 }
 
-void Compositor::paint(FrameTimes* times) {
+void Compositor::paint() {
     nextPaint_ = Clock::now() + frameInterval_;
     // Reset the damage of the windows that reported some: what they draw
     // from now on is reported afresh, what they drew so far is painted below.
@@ -355,13 +350,10 @@ void Compositor::paint(FrameTimes* times) {
     region.intersect(Rect{0, 0, width_, height_});
     if (region.empty()) return;
 
-    const Clock::time_point start = Clock::now();
+    observer_->stepStarted(PaintStep::Compose);
     buffer_.compose(region, stack_.shownFromTop(), background_.picture());
-    if (times) {
-        XSync(display_, False);
-        times->composeSeconds += secondsSince(start);
-    }
-    copier_.copy(region, buffer_.pixmap(), overlay_.id(), times ? &times->copy : nullptr);
+    observer_->stepEnded(PaintStep::Compose);
+    copier_.copy(region, buffer_.pixmap(), overlay_.id(), *observer_);
     XFlush(display_);
 }
 

@@ -13,6 +13,7 @@
 #include "colour_buffer.h"
 #include "desktop_background.h"
 #include "gray_copier.h"
+#include "paint_observer.h"
 #include "quit_key.h"
 #include "screen_ownership.h"
 #include "screen_region.h"
@@ -26,12 +27,6 @@ namespace velmora::x11 {
 struct Ending {
     enum class Cause { QuitKey, Signal, Replaced } cause;
     int signal = 0;
-};
-
-// Where the time of one paint went, when asked for (the benchmark).
-struct FrameTimes {
-    double composeSeconds = 0;
-    CopyTimes copy;
 };
 
 class Compositor {
@@ -51,14 +46,14 @@ public:
     // Handles the events that have arrived, then paints all that waits to be
     // painted and waits until the server has shown it.
     void catchUp();
-    // Paints the whole screen now; with `times`, waits for the server after
-    // each step and tells where the time went.
-    void repaintScreen(FrameTimes* times);
+    // Paints the whole screen now.
+    void repaintScreen();
+    // Tells `observer` every step of the paints from now on; null: no one.
+    void watchPaints(PaintObserver* observer) { observer_ = observer ? observer : &PaintObserver::none(); }
 
     int width() const { return width_; }
     int height() const { return height_; }
     bool quitKeyGrabbed() const { return quitKey_.grabbed(); }
-    Window overlay() const { return overlay_.id(); }
 
 private:
     void adoptExistingWindows();
@@ -80,7 +75,7 @@ private:
     void onScreenResized(int width, int height);
 
     void damageWindowArea(const TrackedWindow& window);
-    void paint(FrameTimes* times);
+    void paint();
 
     Display* display_;
     Extensions extensions_;
@@ -95,7 +90,7 @@ private:
     // screen, but given back only after the overlay window is released: then
     // the server paints the desktop background and shows every window again
     // at once.
-    std::unique_ptr<RootRedirection> redirection_;
+    OwnedRedirection redirection_;
     // Captured before the redirection, which stops the server from painting
     // the root's background; it also finds a client that redirects the
     // windows without announcing itself before anything visible changes.
@@ -109,6 +104,7 @@ private:
     std::chrono::steady_clock::duration frameInterval_;
     std::chrono::steady_clock::time_point nextPaint_;
     std::optional<Ending> ending_;
+    PaintObserver* observer_ = &PaintObserver::none();
 };
 
 }  // namespace velmora::x11

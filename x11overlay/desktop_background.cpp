@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "screen_ownership.h"
 #include "screen_region.h"
 #include "window_properties.h"
 #include "x_connection.h"
@@ -41,13 +42,10 @@ std::uint64_t hashOn(std::uint64_t hash, std::uint32_t pixel) {
 // pixel.
 Rect smallestTile(Display* display, Pixmap picture, int width, int height) {
     const Rect whole{0, 0, width, height};
-    XImage* image = XGetImage(display, picture, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height),
-                              AllPlanes, ZPixmap);
-    if (image == nullptr) return whole;
-    if (image->bits_per_pixel != 32) {
-        XDestroyImage(image);
-        return whole;
-    }
+    const OwnedImage owned(XGetImage(display, picture, 0, 0, static_cast<unsigned>(width),
+                                     static_cast<unsigned>(height), AllPlanes, ZPixmap));
+    if (owned == nullptr || owned->bits_per_pixel != 32) return whole;
+    const XImage* image = owned.get();
     const auto pixel = [image](int x, int y) {
         return reinterpret_cast<const std::uint32_t*>(image->data + static_cast<std::ptrdiff_t>(y) * image->bytes_per_line)[x] & 0xFFFFFF;
     };
@@ -75,7 +73,6 @@ Rect smallestTile(Display* display, Pixmap picture, int width, int height) {
             }
         }
     }
-    XDestroyImage(image);
     return tile;
 }
 
@@ -107,16 +104,10 @@ DesktopBackground::DesktopBackground(Display* display, Window root, int width, i
     {
         ErrorTrap trap(display_);
         XCompositeRedirectWindow(display_, painter.get(), CompositeRedirectManual);
-        if (trap.firstError() != 0) {
-            throw StartupError("another program already composites this screen (it redirects the "
-                               "windows without announcing itself as a compositing manager)",
-                               kExitOtherCompositor);
-        }
+        if (trap.firstError() != 0) throw unannouncedCompositorError();
     }
     // It must not take a click or the pointer for the moment it is mapped.
-    const XserverRegion nothing = XFixesCreateRegion(display_, nullptr, 0);
-    XFixesSetWindowShapeRegion(display_, painter.get(), ShapeInput, 0, 0, nothing);
-    XFixesDestroyRegion(display_, nothing);
+    letInputThrough(display_, painter.get());
     XMapWindow(display_, painter.get());
     const OwnedPixmap painted(display_, XCompositeNameWindowPixmap(display_, painter.get()));
     const Rect tile = smallestTile(display_, painted.get(), width, height);

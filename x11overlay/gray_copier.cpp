@@ -5,7 +5,6 @@
 #include <sys/shm.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -21,12 +20,6 @@ namespace {
 // every rectangle costs a round trip to the server. The buffer is up to
 // date everywhere, so copying more than was damaged is only extra work.
 constexpr std::size_t kMostRectanglesCopiedApart = 8;
-
-using Clock = std::chrono::steady_clock;
-
-double secondsSince(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
 
 // An image header over the start of the shared memory, for one rectangle.
 class SharedImage {
@@ -49,12 +42,11 @@ private:
 
 int bitsPerPixelOfDepth(Display* display, int depth) {
     int count = 0;
-    XPixmapFormatValues* formats = XListPixmapFormats(display, &count);
+    const XMemory<XPixmapFormatValues> formats(XListPixmapFormats(display, &count));
     int bits = 0;
-    for (int i = 0; i < count; ++i) {
-        if (formats[i].depth == depth) bits = formats[i].bits_per_pixel;
+    for (int i = 0; formats && i < count; ++i) {
+        if (formats.get()[i].depth == depth) bits = formats.get()[i].bits_per_pixel;
     }
-    if (formats) XFree(formats);
     return bits;
 }
 
@@ -113,8 +105,7 @@ SharedImageMemory::~SharedImageMemory() {
 GrayCopier::GrayCopier(Display* display, Window root, int width, int height)
     : display_(display),
       visual_(DefaultVisual(display, DefaultScreen(display))),
-      depth_(DefaultDepth(display, DefaultScreen(display))),
-      convertRow_(velmora::gray::bgrxRowConverterDispatch().chosen()) {
+      depth_(DefaultDepth(display, DefaultScreen(display))) {
     requireBgrxScreen(display);
     XGCValues values{};
     values.graphics_exposures = False;
@@ -129,42 +120,39 @@ void GrayCopier::resize(int width, int height) {
     memory_ = std::make_unique<SharedImageMemory>(display_, needed);
 }
 
-void GrayCopier::copy(const ScreenRegion& region, Pixmap source, Window target, CopyTimes* times) {
+void GrayCopier::copy(const ScreenRegion& region, Pixmap source, Window target, PaintObserver& observer) {
     const auto boxes = region.boxes();
     if (boxes.size() > kMostRectanglesCopiedApart) {
-        copyRect(region.extents(), source, target, times);
+        copyRect(region.extents(), source, target, observer);
         return;
     }
     for (const pixman_box32_t& box : boxes) {
-        copyRect({box.x1, box.y1, box.x2 - box.x1, box.y2 - box.y1}, source, target, times);
+        copyRect({box.x1, box.y1, box.x2 - box.x1, box.y2 - box.y1}, source, target, observer);
     }
 }
 
-void GrayCopier::copyRect(const Rect& rect, Pixmap source, Window target, CopyTimes* times) {
+void GrayCopier::copyRect(const Rect& rect, Pixmap source, Window target, PaintObserver& observer) {
     if (rect.empty()) return;
     SharedImage image(display_, visual_, depth_, memory_->segment(), rect);
     if (image.get() == nullptr) return;
 
-    auto start = Clock::now();
+    observer.stepStarted(PaintStep::Fetch);
     // A round trip: when it returns, the server has also done every earlier
     // request, the puts of earlier rectangles from this memory among them.
     if (!XShmGetImage(display_, source, image.get(), rect.x, rect.y, AllPlanes)) return;
-    if (times) times->fetchSeconds += secondsSince(start);
+    observer.stepEnded(PaintStep::Fetch);
 
-    start = Clock::now();
+    observer.stepStarted(PaintStep::Convert);
     velmora::gray::convertBgrxImage(reinterpret_cast<std::uint8_t*>(image.get()->data),
                                     static_cast<std::size_t>(rect.width), static_cast<std::size_t>(rect.height),
-                                    static_cast<std::size_t>(image.get()->bytes_per_line), convertRow_);
-    if (times) times->convertSeconds += secondsSince(start);
+                                    static_cast<std::size_t>(image.get()->bytes_per_line),
+                                    velmora::gray::bgrxRowConverterDispatch().chosen());
+    observer.stepEnded(PaintStep::Convert);
 
-    start = Clock::now();
+    observer.stepStarted(PaintStep::Put);
     XShmPutImage(display_, target, gc_.get(), image.get(), 0, 0, rect.x, rect.y,
                  static_cast<unsigned>(rect.width), static_cast<unsigned>(rect.height), False);
-    if (times) {
-        XSync(display_, False);
-        times->putSeconds += secondsSince(start);
-        times->pixels += rect.area();
-    }
+    observer.stepEnded(PaintStep::Put);
 }
 
 }  // namespace velmora::x11

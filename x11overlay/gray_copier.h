@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "gray_conversion.h"
+#include "paint_observer.h"
 #include "screen_region.h"
 #include "x_resources.h"
 
@@ -35,14 +35,6 @@ private:
     XShmSegmentInfo segment_{};
 };
 
-// Where the time of the last copies went, when asked for (the benchmark).
-struct CopyTimes {
-    double fetchSeconds = 0;    // server to shared memory, including waiting for its earlier work
-    double convertSeconds = 0;  // the gray conversion in shared memory
-    double putSeconds = 0;      // shared memory to the window, until the server is done
-    long long pixels = 0;
-};
-
 class GrayCopier {
 public:
     // Throws StartupError when the screen's pixels are not 32-bit blue,
@@ -52,19 +44,18 @@ public:
     void resize(int width, int height);
 
     // Copies `region` of `source` (screen-sized) gray onto `target` at the
-    // same place. With `times`, waits for the server after each step and adds
-    // the time of each step.
-    void copy(const ScreenRegion& region, Pixmap source, Window target, CopyTimes* times = nullptr);
+    // same place, with the row converter the dispatch has chosen now. Tells
+    // `observer` the fetch, conversion and put of each rectangle.
+    void copy(const ScreenRegion& region, Pixmap source, Window target, PaintObserver& observer);
 
 private:
-    void copyRect(const Rect& rect, Pixmap source, Window target, CopyTimes* times);
+    void copyRect(const Rect& rect, Pixmap source, Window target, PaintObserver& observer);
 
     Display* display_;
     Visual* visual_;
     int depth_;
     OwnedGc gc_;
     std::unique_ptr<SharedImageMemory> memory_;
-    velmora::gray::RowConverter convertRow_;
 };
 
 // Checks that the screen's pixels are what the converter expects; throws

@@ -78,29 +78,28 @@ CompositingManagerSelection::CompositingManagerSelection(Display* display, int s
     }
 }
 
+StartupError unannouncedCompositorError() {
+    return StartupError("another program already composites this screen (it redirects the "
+                        "windows without announcing itself as a compositing manager)",
+                        kExitOtherCompositor);
+}
+
+void letInputThrough(Display* display, Window window) {
+    const OwnedServerRegion nothing(display, XFixesCreateRegion(display, nullptr, 0));
+    XFixesSetWindowShapeRegion(display, window, ShapeInput, 0, 0, nothing.get());
+}
+
 OverlayWindow::OverlayWindow(Display* display, Window root)
-    : display_(display), root_(root), window_(XCompositeGetOverlayWindow(display, root)) {
-    // An empty input region: every click and motion goes to the windows beneath.
-    const XserverRegion nothing = XFixesCreateRegion(display_, nullptr, 0);
-    XFixesSetWindowShapeRegion(display_, window_, ShapeInput, 0, 0, nothing);
-    XFixesDestroyRegion(display_, nothing);
-    XSelectInput(display_, window_, ExposureMask);
+    : window_(XCompositeGetOverlayWindow(display, root)), held_(display, root) {
+    letInputThrough(display, window_);
+    XSelectInput(display, window_, ExposureMask);
 }
 
-OverlayWindow::~OverlayWindow() { XCompositeReleaseOverlayWindow(display_, root_); }
-
-RootRedirection::RootRedirection(Display* display, Window root) : display_(display), root_(root) {
-    ErrorTrap trap(display_);
-    XCompositeRedirectSubwindows(display_, root_, CompositeRedirectManual);
-    if (trap.firstError() != 0) {
-        throw StartupError("another program already composites this screen (it redirects the "
-                           "windows without announcing itself as a compositing manager)",
-                           kExitOtherCompositor);
-    }
-}
-
-RootRedirection::~RootRedirection() {
-    XCompositeUnredirectSubwindows(display_, root_, CompositeRedirectManual);
+OwnedRedirection redirectRootChildren(Display* display, Window root) {
+    ErrorTrap trap(display);
+    XCompositeRedirectSubwindows(display, root, CompositeRedirectManual);
+    if (trap.firstError() != 0) throw unannouncedCompositorError();
+    return OwnedRedirection(display, root);
 }
 
 }  // namespace velmora::x11

@@ -54,14 +54,6 @@ Rect ScreenRegion::extents() const {
     return {box->x1, box->y1, box->x2 - box->x1, box->y2 - box->y1};
 }
 
-long long ScreenRegion::area() const {
-    long long total = 0;
-    for (const pixman_box32_t& box : boxes()) {
-        total += static_cast<long long>(box.x2 - box.x1) * (box.y2 - box.y1);
-    }
-    return total;
-}
-
 std::span<const pixman_box32_t> ScreenRegion::boxes() const {
     int count = 0;
     const pixman_box32_t* first = pixman_region32_rectangles(&region_, &count);

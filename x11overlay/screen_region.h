@@ -14,7 +14,6 @@ struct Rect {
     int x = 0, y = 0, width = 0, height = 0;
 
     bool empty() const { return width <= 0 || height <= 0; }
-    long long area() const { return empty() ? 0 : static_cast<long long>(width) * height; }
 };
 
 class ScreenRegion {
@@ -32,7 +31,6 @@ public:
 
     bool empty() const;
     Rect extents() const;
-    long long area() const;
     std::span<const pixman_box32_t> boxes() const;
     std::vector<XRectangle> xRectangles() const;
 
@@ -43,12 +41,6 @@ public:
     void intersect(const ScreenRegion& other);
     void subtract(const ScreenRegion& other);
     void translate(int dx, int dy);
-
-    friend ScreenRegion intersection(const ScreenRegion& a, const ScreenRegion& b) {
-        ScreenRegion result = a;
-        result.intersect(b);
-        return result;
-    }
 
 private:
     pixman_region32_t region_;

@@ -22,6 +22,4 @@ private:
     int fd_;
 };
 
-const char* signalName(int signal);
-
 }  // namespace velmora::x11

@@ -6,7 +6,6 @@
 #include <X11/extensions/Xrender.h>
 #include <X11/extensions/shape.h>
 
-#include <algorithm>
 #include <span>
 
 namespace velmora::x11 {
@@ -39,9 +38,9 @@ void TrackedWindow::learnShape() {
         return;
     }
     int count = 0, ordering = 0;
-    XRectangle* rectangles = XShapeGetRectangles(display_, id_, ShapeBounding, &count, &ordering);
-    shape_ = ScreenRegion::fromRectangles(std::span<const XRectangle>(rectangles, rectangles ? count : 0));
-    if (rectangles) XFree(rectangles);
+    const XMemory<XRectangle> rectangles(XShapeGetRectangles(display_, id_, ShapeBounding, &count, &ordering));
+    shape_ = ScreenRegion::fromRectangles(
+        std::span<const XRectangle>(rectangles.get(), rectangles ? static_cast<std::size_t>(count) : 0));
 }
 
 void TrackedWindow::setMapped(bool mapped) {
@@ -84,50 +83,46 @@ void TrackedWindow::dropContents() {
     pixmap_.reset();
 }
 
-std::vector<std::unique_ptr<TrackedWindow>>::iterator WindowStack::position(Window id) {
-    return std::find_if(bottomToTop_.begin(), bottomToTop_.end(),
-                        [id](const std::unique_ptr<TrackedWindow>& window) { return window->id() == id; });
-}
-
 TrackedWindow* WindowStack::find(Window id) {
-    const auto it = position(id);
-    return it == bottomToTop_.end() ? nullptr : it->get();
+    const auto found = byId_.find(id);
+    return found == byId_.end() ? nullptr : found->second->get();
 }
 
 TrackedWindow& WindowStack::addOnTop(std::unique_ptr<TrackedWindow> window) {
+    const Window id = window->id();
     bottomToTop_.push_back(std::move(window));
+    byId_[id] = std::prev(bottomToTop_.end());
     return *bottomToTop_.back();
 }
 
 std::unique_ptr<TrackedWindow> WindowStack::remove(Window id) {
-    const auto it = position(id);
-    if (it == bottomToTop_.end()) return nullptr;
-    std::unique_ptr<TrackedWindow> window = std::move(*it);
-    bottomToTop_.erase(it);
+    const auto found = byId_.find(id);
+    if (found == byId_.end()) return nullptr;
+    std::unique_ptr<TrackedWindow> window = std::move(*found->second);
+    bottomToTop_.erase(found->second);
+    byId_.erase(found);
     return window;
 }
 
+void WindowStack::move(Window id, Stack::iterator place) {
+    if (const auto found = byId_.find(id); found != byId_.end()) {
+        bottomToTop_.splice(place, bottomToTop_, found->second);
+    }
+}
+
 void WindowStack::placeAbove(Window id, Window sibling) {
-    std::unique_ptr<TrackedWindow> window = remove(id);
-    if (!window) return;
     if (sibling == None) {
-        bottomToTop_.insert(bottomToTop_.begin(), std::move(window));
+        placeAtBottom(id);
         return;
     }
-    const auto below = position(sibling);
     // A sibling we do not know (our own windows) leaves the window on top.
-    bottomToTop_.insert(below == bottomToTop_.end() ? below : below + 1, std::move(window));
+    const auto below = byId_.find(sibling);
+    move(id, below == byId_.end() ? bottomToTop_.end() : std::next(below->second));
 }
 
-void WindowStack::placeOnTop(Window id) {
-    if (std::unique_ptr<TrackedWindow> window = remove(id)) bottomToTop_.push_back(std::move(window));
-}
+void WindowStack::placeOnTop(Window id) { move(id, bottomToTop_.end()); }
 
-void WindowStack::placeAtBottom(Window id) {
-    if (std::unique_ptr<TrackedWindow> window = remove(id)) {
-        bottomToTop_.insert(bottomToTop_.begin(), std::move(window));
-    }
-}
+void WindowStack::placeAtBottom(Window id) { move(id, bottomToTop_.begin()); }
 
 std::vector<TrackedWindow*> WindowStack::shownFromTop() const {
     std::vector<TrackedWindow*> result;

@@ -4,8 +4,10 @@
 
 #include <X11/Xlib.h>
 
+#include <list>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "screen_region.h"
@@ -30,7 +32,6 @@ public:
 
     Window id() const { return id_; }
     const WindowGeometry& geometry() const { return geometry_; }
-    bool mapped() const { return mapped_; }
     // Mapped and with contents of its own (not an input-only window).
     bool shown() const { return mapped_ && inputOutput_; }
 
@@ -77,7 +78,7 @@ private:
     OwnedPicture picture_;
 };
 
-// The root's children from the bottom of the stack to the top.
+// The root's children from the bottom of the stack to the top, found by id.
 class WindowStack {
 public:
     TrackedWindow* find(Window id);
@@ -91,11 +92,14 @@ public:
 
     // The windows that show something, from the top of the stack down.
     std::vector<TrackedWindow*> shownFromTop() const;
-    std::size_t size() const { return bottomToTop_.size(); }
 
 private:
-    std::vector<std::unique_ptr<TrackedWindow>>::iterator position(Window id);
-    std::vector<std::unique_ptr<TrackedWindow>> bottomToTop_;
+    using Stack = std::list<std::unique_ptr<TrackedWindow>>;
+    // Moves the window to just before `place` in the stack.
+    void move(Window id, Stack::iterator place);
+
+    Stack bottomToTop_;
+    std::unordered_map<Window, Stack::iterator> byId_;
 };
 
 }  // namespace velmora::x11

@@ -11,6 +11,7 @@
 #include <X11/extensions/shape.h>
 #include <X11/extensions/xfixeswire.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
@@ -19,26 +20,16 @@
 namespace velmora::x11 {
 namespace {
 
-ErrorTrap* activeTrap = nullptr;
-Extensions knownExtensions;
-int reportedErrors = 0;
 constexpr int kMostErrorsReported = 20;
 
-// Errors that requests about a window produce once the window is gone: its
-// pixmap, picture, damage object or region went with it.
-bool comesFromAVanishedWindow(const XErrorEvent& error) {
-    switch (error.error_code) {
-    case BadWindow:
-    case BadDrawable:
-    case BadPixmap:
-    case BadMatch:
-        return true;
-    default:
-        return error.error_code == knownExtensions.damageErrorBase + BadDamage ||
-               error.error_code == knownExtensions.renderErrorBase + BadPicture ||
-               error.error_code == knownExtensions.fixesErrorBase + BadRegion;
-    }
+// The connections that are open, for the error handler, which Xlib calls
+// with the display only.
+std::vector<DisplayConnection*>& openConnections() {
+    static std::vector<DisplayConnection*> connections;
+    return connections;
 }
+
+bool isExtensionError(int code, int errorBase, int offset) { return errorBase != 0 && code == errorBase + offset; }
 
 int handleIoError(Display*) {
     std::fputs("sorvel: lost the connection to the X display\n", stderr);
@@ -60,18 +51,14 @@ struct VersionedExtension {
 }  // namespace
 
 int handleXError(Display* display, XErrorEvent* error) {
-    if (activeTrap != nullptr && error->serial >= activeTrap->firstSerial_) {
-        if (activeTrap->errorCode_ == 0) activeTrap->errorCode_ = error->error_code;
+    DisplayConnection* connection = DisplayConnection::of(display);
+    if (connection == nullptr) return 0;
+    ErrorTrap* trap = connection->activeTrap_;
+    if (trap != nullptr && error->serial >= trap->firstSerial_) {
+        if (trap->errorCode_ == 0) trap->errorCode_ = error->error_code;
         return 0;
     }
-    if (comesFromAVanishedWindow(*error)) return 0;
-    if (reportedErrors < kMostErrorsReported) {
-        ++reportedErrors;
-        char text[256];
-        XGetErrorText(display, error->error_code, text, sizeof text);
-        std::fprintf(stderr, "sorvel: X error ignored: %s (request %d.%d, resource 0x%lx)\n", text,
-                     error->request_code, error->minor_code, error->resourceid);
-    }
+    if (!connection->comesFromAVanishedWindow(*error)) connection->report(*error);
     return 0;
 }
 
@@ -86,9 +73,50 @@ DisplayConnection::DisplayConnection(const char* name) : display_(XOpenDisplay(n
         }
         throw StartupError("cannot open the X display \"" + name_ + "\"");
     }
+    int unusedEvent = 0;
+    if (!XDamageQueryExtension(display_, &unusedEvent, &damageErrorBase_)) damageErrorBase_ = 0;
+    if (!XRenderQueryExtension(display_, &unusedEvent, &renderErrorBase_)) renderErrorBase_ = 0;
+    if (!XFixesQueryExtension(display_, &unusedEvent, &fixesErrorBase_)) fixesErrorBase_ = 0;
+    openConnections().push_back(this);
 }
 
-DisplayConnection::~DisplayConnection() { XCloseDisplay(display_); }
+DisplayConnection::~DisplayConnection() {
+    auto& connections = openConnections();
+    connections.erase(std::remove(connections.begin(), connections.end(), this), connections.end());
+    XCloseDisplay(display_);
+}
+
+DisplayConnection* DisplayConnection::of(Display* display) {
+    for (DisplayConnection* connection : openConnections()) {
+        if (connection->display_ == display) return connection;
+    }
+    return nullptr;
+}
+
+// Errors that requests about a window produce once the window is gone: its
+// pixmap, picture, damage object or region went with it.
+bool DisplayConnection::comesFromAVanishedWindow(const XErrorEvent& error) const {
+    switch (error.error_code) {
+    case BadWindow:
+    case BadDrawable:
+    case BadPixmap:
+    case BadMatch:
+        return true;
+    default:
+        return isExtensionError(error.error_code, damageErrorBase_, BadDamage) ||
+               isExtensionError(error.error_code, renderErrorBase_, BadPicture) ||
+               isExtensionError(error.error_code, fixesErrorBase_, BadRegion);
+    }
+}
+
+void DisplayConnection::report(const XErrorEvent& error) {
+    if (reportedErrors_ >= kMostErrorsReported) return;
+    ++reportedErrors_;
+    char text[256];
+    XGetErrorText(display_, error.error_code, text, sizeof text);
+    std::fprintf(stderr, "sorvel: X error ignored: %s (request %d.%d, resource 0x%lx)\n", text, error.request_code,
+                 error.minor_code, error.resourceid);
+}
 
 Extensions requireExtensions(Display* display) {
     Extensions found;
@@ -134,20 +162,22 @@ Extensions requireExtensions(Display* display) {
     if (!missing.empty()) {
         throw StartupError("the X server lacks extensions that sorvel needs: " + missing);
     }
-    knownExtensions = found;
     return found;
 }
 
 ErrorTrap::ErrorTrap(Display* display)
-    : display_(display), firstSerial_(NextRequest(display)), outer_(activeTrap) {
-    activeTrap = this;
+    : display_(display),
+      connection_(DisplayConnection::of(display)),
+      firstSerial_(NextRequest(display)),
+      outer_(connection_ ? connection_->activeTrap_ : nullptr) {
+    if (connection_) connection_->activeTrap_ = this;
 }
 
 ErrorTrap::~ErrorTrap() {
     // Errors of requests made under this trap that arrive later are still
     // this trap's business: let them reach it before it goes.
     XSync(display_, False);
-    activeTrap = outer_;
+    if (connection_) connection_->activeTrap_ = outer_;
 }
 
 int ErrorTrap::firstError() {

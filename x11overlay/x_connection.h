@@ -38,7 +38,9 @@ struct Extensions {
     int renderEventBase = 0, renderErrorBase = 0;
 };
 
-// The connection. While one is open, X errors go to an active ErrorTrap;
+class ErrorTrap;
+
+// The connection. X errors of its requests go to its active ErrorTrap;
 // without one, errors that a vanished window causes (a window destroyed
 // between an event and the requests that follow it, the classic race of a
 // compositing manager) are ignored and others are reported on stderr: none
@@ -55,16 +57,29 @@ public:
     const std::string& name() const { return name_; }
 
 private:
+    friend class ErrorTrap;
+    friend int handleXError(Display*, XErrorEvent*);
+    // The open connection of `display`, or null.
+    static DisplayConnection* of(Display* display);
+    bool comesFromAVanishedWindow(const XErrorEvent& error) const;
+    void report(const XErrorEvent& error);
+
     Display* display_;
     std::string name_;
+    // The error numbers of the extensions whose objects go with a window;
+    // 0 where the server lacks the extension.
+    int damageErrorBase_ = 0, renderErrorBase_ = 0, fixesErrorBase_ = 0;
+    ErrorTrap* activeTrap_ = nullptr;
+    int reportedErrors_ = 0;
 };
 
 // Checks Composite 0.3, DAMAGE 1.1, XFIXES 2.0, SHAPE 1.1, RENDER 0.6, RANDR
 // 1.3 and MIT-SHM 1.1; throws a StartupError that names every missing or too
-// old one. The error handler learns the extensions' error numbers from it.
+// old one.
 Extensions requireExtensions(Display* display);
 
-// Collects the first X error of the requests made while it exists.
+// Collects the first X error of the requests made on the connection of
+// `display` while it exists.
 class ErrorTrap {
 public:
     explicit ErrorTrap(Display* display);
@@ -79,6 +94,7 @@ public:
 private:
     friend int handleXError(Display*, XErrorEvent*);
     Display* display_;
+    DisplayConnection* connection_;
     unsigned long firstSerial_;
     int errorCode_ = 0;
     ErrorTrap* outer_;

@@ -8,7 +8,7 @@
 #include "colour_scene_layout.h"
 #include "gray_model.h"
 #include "live_program_test.h"
-#include "win_test_support.h"
+#include "windows_test_helpers.h"
 
 namespace {
 
@@ -138,14 +138,12 @@ TEST_F(OverlayLive, AClickReachesTheWindowBeneath) {
 
 TEST_F(OverlayLive, ClosesFromItsTaskbarButton) {
     PostMessageW(window, WM_SYSCOMMAND, SC_CLOSE, 0);  // what the taskbar button's Close sends
-    ASSERT_TRUE(program->waitForExit(5s));
-    EXPECT_EQ(program->exitCode(), 0u);
+    ASSERT_EQ(program->waitForExit(5s), 0);
 }
 
 TEST_F(OverlayLive, ClosesOnItsHotKey) {
     velmora::test::pressKey('Q', {VK_CONTROL, VK_MENU});
-    ASSERT_TRUE(program->waitForExit(5s));
-    EXPECT_EQ(program->exitCode(), 0u);
+    ASSERT_EQ(program->waitForExit(5s), 0);
 }
 
 // Without Grayscale.dll beside it the overlay starts, shows its window, and
@@ -160,8 +158,7 @@ void expectMissingLibraryAtFirstTick(const std::wstring& workingDirectory, const
     EXPECT_EQ(box->caption, L"sorvel");
     EXPECT_EQ(box->text, L"Run-time error '53':\n\nFile not found: Grayscale.dll");
     PostMessageW(box->window, WM_COMMAND, IDOK, 0);
-    ASSERT_TRUE(overlay.waitForExit(5s));
-    EXPECT_EQ(overlay.exitCode(), 1u);
+    ASSERT_EQ(overlay.waitForExit(5s), 1);
 }
 
 TEST(OverlayWithoutLibrary, FirstTickRaisesTheMissingLibraryError) {

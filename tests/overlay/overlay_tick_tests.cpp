@@ -11,6 +11,7 @@
 
 #include "call_log.h"
 #include "dib_header.h"
+#include "gray_conversion.h"
 #include "gray_model.h"
 #include "overlay_form.h"
 #include "platform.h"
@@ -22,15 +23,13 @@ using namespace velmora::runtime;
 using velmora::overlay::Form1;
 using velmora::overlay::grayscale_dll::ConvertToGray;
 
-std::size_t pitchOf(int width) { return (3 * static_cast<std::size_t>(width) + 3) & ~std::size_t{3}; }
-
 // A 24-bit bottom-up image with padded rows: the tick's pixel layout.
 struct Scene {
     int width;
     int height;
     std::vector<std::uint8_t> bytes;
 
-    Scene(int w, int h) : width(w), height(h), bytes(pitchOf(w) * h) {
+    Scene(int w, int h) : width(w), height(h), bytes(velmora::gray::rowPitch(w) * h) {
         std::mt19937 random(static_cast<unsigned>(w * 7919 + h));
         for (std::uint8_t& b : bytes) b = static_cast<std::uint8_t>(random());
     }
@@ -52,6 +51,17 @@ class TickRecorder : public velmora::test::CallLog {
 public:
     TickRecorder(const Form1& form, const Scene& scene) : form_(form), scene_(scene) {
         handle(user32::GetSystemMetrics, [this](int index) { return index == SM_CXSCREEN ? scene_.width : scene_.height; });
+        recordCreations();
+        recordDrawing();
+        recordReleases();
+    }
+
+    BITMAPINFO header{};
+    std::vector<std::uint8_t> painted;
+
+private:
+    // The memory DC, the DIB section and the screen DC, each named.
+    void recordCreations() {
         handle(gdi32::CreateCompatibleDC, [this](HDC dc) {
             HDC memory = gdi32::CreateCompatibleDC.real()(dc);
             names_[memory] = "memory";
@@ -70,39 +80,40 @@ public:
                    record(call.str());
                    return bitmap;
                });
-        handle(gdi32::SelectObject, [this](HDC dc, HGDIOBJ object) {
-            record("SelectObject(" + name(dc) + ", " + name(object) + ")");
-            return gdi32::SelectObject.real()(dc, object);
-        });
         handle(user32::GetDC, [this](HWND window) {
             HDC dc = user32::GetDC.real()(window);
             names_[dc] = "screen";
             record(std::string("GetDC(") + (window ? "?" : "0") + ")");
             return dc;
         });
-        handle(user32::ReleaseDC, [this](HWND window, HDC dc) {
-            record(std::string("ReleaseDC(") + (window ? "?" : "0") + ", " + name(dc) + ")");
-            return user32::ReleaseDC.real()(window, dc);
+    }
+
+    // Selecting, both copies and the conversion; the copy from the screen
+    // draws the scene instead.
+    void recordDrawing() {
+        handle(gdi32::SelectObject, [this](HDC dc, HGDIOBJ object) {
+            record("SelectObject(" + name(dc) + ", " + name(object) + ")");
+            return gdi32::SelectObject.real()(dc, object);
         });
         handle(gdi32::BitBlt, [this](HDC to, int x, int y, int w, int h, HDC from, int fromX, int fromY, DWORD rop) {
             std::ostringstream call;
             call << "BitBlt(" << name(to) << ", " << x << ", " << y << ", " << w << ", " << h << ", " << name(from)
                  << ", " << fromX << ", " << fromY << ", " << std::hex << rop << ")";
             record(call.str());
-            if (name(from) == "screen") {
-                const BITMAPINFO info = scene_.header();
-                SetDIBitsToDevice(to, 0, 0, scene_.width, scene_.height, 0, 0, 0, scene_.height, scene_.bytes.data(),
-                                  &info, DIB_RGB_COLORS);
-                return TRUE;
-            }
-            if (to == form_.hDC()) painted = pixelsOfSelectedBitmap(from, w, h);
-            return gdi32::BitBlt.real()(to, x, y, w, h, from, fromX, fromY, rop);
+            return blit(to, x, y, w, h, from, fromX, fromY, rop);
         });
         handle(ConvertToGray, [this](std::uint8_t* pixels, std::int32_t w, std::int32_t h) {
             std::ostringstream call;
             call << "ConvertToGray(" << (pixels == bits_ ? "bits" : "other") << ", " << w << ", " << h << ")";
             record(call.str());
             return ConvertToGray.real()(pixels, w, h);
+        });
+    }
+
+    void recordReleases() {
+        handle(user32::ReleaseDC, [this](HWND window, HDC dc) {
+            record(std::string("ReleaseDC(") + (window ? "?" : "0") + ", " + name(dc) + ")");
+            return user32::ReleaseDC.real()(window, dc);
         });
         handle(gdi32::DeleteDC, [this](HDC dc) {
             record("DeleteDC(" + name(dc) + ")");
@@ -114,10 +125,17 @@ public:
         });
     }
 
-    BITMAPINFO header{};
-    std::vector<std::uint8_t> painted;
+    BOOL blit(HDC to, int x, int y, int w, int h, HDC from, int fromX, int fromY, DWORD rop) {
+        if (name(from) == "screen") {
+            const BITMAPINFO info = scene_.header();
+            SetDIBitsToDevice(to, 0, 0, scene_.width, scene_.height, 0, 0, 0, scene_.height, scene_.bytes.data(), &info,
+                              DIB_RGB_COLORS);
+            return TRUE;
+        }
+        if (to == form_.hDC()) painted = pixelsOfSelectedBitmap(from, w, h);
+        return gdi32::BitBlt.real()(to, x, y, w, h, from, fromX, fromY, rop);
+    }
 
-private:
     std::string name(const void* handle) const {
         if (handle == form_.hDC()) return "form";
         const auto found = names_.find(handle);
@@ -134,7 +152,7 @@ private:
 std::vector<std::uint8_t> expectedGray(const Scene& scene) {
     std::vector<std::uint8_t> gray = scene.bytes;
     for (int r = 0; r < scene.height; ++r) {
-        std::uint8_t* p = &gray[r * pitchOf(scene.width)];
+        std::uint8_t* p = &gray[r * velmora::gray::rowPitch(scene.width)];
         for (int x = 0; x < scene.width; ++x, p += 3) {
             const auto level = static_cast<std::uint8_t>(velmora::test::modelGray(p[2], p[1], p[0]));
             p[0] = p[1] = p[2] = level;
@@ -148,7 +166,7 @@ void expectSamePixels(const std::vector<std::uint8_t>& actual, const std::vector
                       int width, int height) {
     ASSERT_EQ(actual.size(), expected.size());
     for (int r = 0; r < height; ++r) {
-        const std::size_t row = r * pitchOf(width);
+        const std::size_t row = r * velmora::gray::rowPitch(width);
         ASSERT_TRUE(std::equal(actual.begin() + row, actual.begin() + row + 3 * width, expected.begin() + row))
             << "row " << r;
     }

@@ -6,8 +6,11 @@
 #include <vector>
 
 #include "application.h"
+#include "error_handling.h"
 #include "exit_guard.h"
+#include "message_box.h"
 #include "message_box_recorder.h"
+#include "message_loop.h"
 #include "message_window.h"
 #include "platform.h"
 

@@ -9,7 +9,7 @@
 #include "declared_function.h"
 #include "error_of.h"
 #include "runtime_error.h"
-#include "win_test_support.h"
+#include "windows_test_helpers.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "platform.h"
 #include "runtime_error.h"
 #include "screen.h"
-#include "win_test_support.h"
+#include "windows_test_helpers.h"
 
 namespace {
 

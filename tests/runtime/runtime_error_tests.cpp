@@ -5,18 +5,14 @@
 #include <limits>
 #include <utility>
 
-#include "application.h"
 #include "conversions.h"
+#include "error_handling.h"
 #include "error_of.h"
 #include "runtime_error.h"
 
 namespace {
 
-using velmora::runtime::divideSingles;
-using velmora::runtime::roundToLong;
-using velmora::runtime::RuntimeError;
-using velmora::runtime::unhandledErrorText;
-
+using namespace velmora::runtime;
 using velmora::test::errorNumberOf;
 
 TEST(RuntimeError, CarriesTheRuntimesNumbersAndTexts) {

@@ -21,7 +21,7 @@
 #include "platform.h"
 #include "runtime_error.h"
 #include "snapshot_form.h"
-#include "win_test_support.h"
+#include "windows_test_helpers.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "dib_header.h"
 #include "live_program_test.h"
 #include "print_screen_companion.h"
-#include "win_test_support.h"
+#include "windows_test_helpers.h"
 
 namespace {
 
@@ -154,10 +154,7 @@ protected:
 };
 
 TEST_F(SnapshotLive, TheWindowIsAsDescribed) {
-    RECT client;
-    GetClientRect(window, &client);
-    EXPECT_EQ(client.right, 379);
-    EXPECT_EQ(client.bottom, 329);
+    EXPECT_EQ(velmora::test::clientSize(window), (std::pair{379, 329}));
     struct Expected {
         const wchar_t* text;
         RECT rect;
@@ -231,7 +228,7 @@ TEST_F(SnapshotLive, AFailedCaptureKeepsThePreviousPictureAndShowsNoMessage) {
     click(window, command1);
     velmora::test::pumpMessages(2000ms);
     EXPECT_FALSE(velmora::test::waitForMessageBox(program->id(), 500ms).has_value());
-    EXPECT_EQ(program->exitCode(), static_cast<DWORD>(STILL_ACTIVE));
+    EXPECT_EQ(program->waitForExit(0ms), std::nullopt);
     EXPECT_EQ(shownPicture().bytes, before.bytes);
 }
 
@@ -312,10 +309,9 @@ TEST_F(SnapshotLive, EscapeEnterAndPlainLettersRunNothingAndAltCCloses) {
                                        L"Escape Return c Tab Escape c"));
     velmora::test::pumpMessages(1500ms);
     EXPECT_EQ(service->captures(), 0) << "no key ran a cycle";
-    ASSERT_EQ(program->exitCode(), static_cast<DWORD>(STILL_ACTIVE)) << "no key ended the program";
+    ASSERT_EQ(program->waitForExit(0ms), std::nullopt) << "no key ended the program";
     pressInTheWindow(L"alt+c");
-    ASSERT_TRUE(program->waitForExit(5s)) << "Alt+C clicks \"&Close\"";
-    EXPECT_EQ(program->exitCode(), 0u);
+    ASSERT_EQ(program->waitForExit(5s), 0) << "Alt+C clicks \"&Close\"";
 }
 
 // Every cycle fetches a screen-sized image that another process put on the
@@ -335,8 +331,7 @@ TEST_F(SnapshotLive, CloseDuringALoopEndsTheProgramPromptly) {
     click(window, childWithText(window, L"0"));
     ASSERT_TRUE(service->waitForCaptures(3, 10s));
     click(window, close);
-    ASSERT_TRUE(program->waitForExit(3s));
-    EXPECT_EQ(program->exitCode(), 0u);
+    ASSERT_EQ(program->waitForExit(3s), 0);
 }
 
 TEST_F(SnapshotLive, ClosingTheWindowByItsFrameDuringALoopEndsTheProgram) {

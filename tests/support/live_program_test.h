@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "win_test_support.h"
+#include "windows_test_helpers.h"
 
 namespace velmora::test {
 

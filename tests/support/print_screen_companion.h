@@ -6,7 +6,7 @@
 
 #include <chrono>
 
-#include "win_test_support.h"
+#include "windows_test_helpers.h"
 
 namespace velmora::test {
 

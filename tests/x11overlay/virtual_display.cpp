@@ -159,12 +159,15 @@ ChildProcess::ChildProcess(const std::vector<std::string>& arguments, const std:
 }
 
 ChildProcess::~ChildProcess() {
-    if (!exitStatus_ && pid_ > 0) {
-        kill(pid_, SIGKILL);
-        reap(pid_, std::chrono::seconds(5));
-    }
+    terminate();
     close(outputFd_);
     close(errorFd_);
+}
+
+void ChildProcess::terminate() {
+    if (exitStatus_ || pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    waitForExit(std::chrono::seconds(5));
 }
 
 void ChildProcess::readAvailable(int waitMs) {

@@ -1,4 +1,5 @@
-// An Xvfb server of its own for a test or benchmark, and programs run on it.
+// An Xvfb server of its own for a test or benchmark; programs run on it as
+// ChildProcess.
 #pragma once
 
 #include <sys/types.h>
@@ -8,6 +9,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "child_process.h"
 
 namespace velmora::test {
 
@@ -35,39 +38,6 @@ private:
 
     pid_t pid_ = -1;
     std::string name_;
-};
-
-// A program started with its standard output and error read back.
-class ChildProcess {
-public:
-    // Runs `arguments` (the program first) with DISPLAY set to `display`,
-    // or with no DISPLAY at all for nullopt.
-    ChildProcess(const std::vector<std::string>& arguments, const std::optional<std::string>& display);
-    ChildProcess(const ChildProcess&) = delete;
-    ChildProcess& operator=(const ChildProcess&) = delete;
-    // Kills the program if it still runs, and reaps it.
-    ~ChildProcess();
-
-    pid_t pid() const { return pid_; }
-    // Waits until the standard output contains `text`; false on timeout or
-    // when the program ended first.
-    bool waitForOutput(std::string_view text, std::chrono::milliseconds timeout);
-    // The exit code, or 128 + the signal that killed it; nullopt while it
-    // still runs after `timeout`.
-    std::optional<int> waitForExit(std::chrono::milliseconds timeout);
-    void sendSignal(int signal) const;
-
-    const std::string& output();
-    const std::string& errors();
-
-private:
-    void readAvailable(int waitMs);
-    void readEverythingWritten();
-
-    pid_t pid_ = -1;
-    int outputFd_ = -1, errorFd_ = -1;
-    std::string output_, errors_;
-    std::optional<int> exitStatus_;
 };
 
 // CPU time (user + system) the process has used so far, in seconds.

@@ -1,6 +1,6 @@
-// Helpers for the Windows tests that run under wine64: child processes,
-// windows of other processes, the screen's pixels, message boxes, temporary
-// folders, and a guard against an unexpected end of the test process.
+// Helpers for the Windows tests that run under wine64: windows of other
+// processes, the screen's pixels, message boxes, temporary folders, and (from
+// child_process.h) the programs they run beside the ones under test.
 #pragma once
 
 #include <windows.h>
@@ -10,7 +10,10 @@
 #include <initializer_list>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "child_process.h"
 
 namespace velmora::test {
 
@@ -19,36 +22,14 @@ std::wstring executableDirectory();
 // The path of `file` in that folder.
 inline std::wstring besideTheTests(const std::wstring& file) { return executableDirectory() + L"\\" + file; }
 
-class ChildProcess {
-public:
-    // Starts `program` (a path) with `arguments`, in `workingDirectory` when
-    // given, trying up to `attempts` times.
-    ChildProcess(const std::wstring& program, const std::wstring& arguments = L"",
-                 const std::wstring& workingDirectory = L"", int attempts = 10);
-    ~ChildProcess();
-    ChildProcess(const ChildProcess&) = delete;
-    ChildProcess& operator=(const ChildProcess&) = delete;
-
-    bool started() const { return process_ != nullptr; }
-    DWORD id() const { return id_; }
-    // Waits for the process to end; false if it still runs after `timeout`.
-    bool waitForExit(std::chrono::milliseconds timeout);
-    DWORD exitCode() const;
-    void terminate();
-    // The memory the process has committed, in megabytes.
-    double committedMegabytes() const;
-
-private:
-    HANDLE process_ = nullptr;
-    DWORD id_ = 0;
-};
-
 // The first visible top-level window of process `processId` with this class
 // (any when empty) and caption (any when empty), waiting up to `timeout`.
 HWND waitForWindow(DWORD processId, const std::wstring& windowClass, const std::wstring& caption,
                    std::chrono::milliseconds timeout);
 
 std::wstring windowText(HWND window);
+// The width and height of a window's client area.
+std::pair<int, int> clientSize(HWND window);
 
 struct MessageBoxContents {
     HWND window;

@@ -1,6 +1,5 @@
-#include "win_test_support.h"
+#include "windows_test_helpers.h"
 
-#include <psapi.h>
 #include <shellapi.h>
 
 #include <cstring>
@@ -15,54 +14,6 @@ std::wstring executableDirectory() {
     const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
     std::wstring directory(path, length);
     return directory.substr(0, directory.find_last_of(L"\\/"));
-}
-
-ChildProcess::ChildProcess(const std::wstring& program, const std::wstring& arguments,
-                           const std::wstring& workingDirectory, int attempts) {
-    std::wstring commandLine = L"\"" + program + L"\"" + (arguments.empty() ? L"" : L" " + arguments);
-    STARTUPINFOW startup{};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION info{};
-    // Wine at times refuses to start a process right after others ended
-    // (ERROR_INVALID_HANDLE); a moment later it starts.
-    for (int attempt = 0; attempt < attempts; ++attempt) {
-        if (CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                           workingDirectory.empty() ? nullptr : workingDirectory.c_str(), &startup, &info)) {
-            CloseHandle(info.hThread);
-            process_ = info.hProcess;
-            id_ = info.dwProcessId;
-            return;
-        }
-        Sleep(100);
-    }
-}
-
-ChildProcess::~ChildProcess() {
-    terminate();
-    if (process_) CloseHandle(process_);
-}
-
-bool ChildProcess::waitForExit(std::chrono::milliseconds timeout) {
-    return process_ && WaitForSingleObject(process_, static_cast<DWORD>(timeout.count())) == WAIT_OBJECT_0;
-}
-
-DWORD ChildProcess::exitCode() const {
-    DWORD code = STILL_ACTIVE;
-    if (process_) GetExitCodeProcess(process_, &code);
-    return code;
-}
-
-double ChildProcess::committedMegabytes() const {
-    PROCESS_MEMORY_COUNTERS counters{};
-    if (!process_ || !GetProcessMemoryInfo(process_, &counters, sizeof(counters))) return 0.0;
-    return static_cast<double>(counters.PagefileUsage) / (1024 * 1024);
-}
-
-void ChildProcess::terminate() {
-    if (process_ && exitCode() == STILL_ACTIVE) {
-        TerminateProcess(process_, 99);
-        WaitForSingleObject(process_, 5000);
-    }
 }
 
 namespace {
@@ -110,6 +61,12 @@ HWND waitForWindow(DWORD processId, const std::wstring& windowClass, const std::
         EnumWindows(matchWindow, reinterpret_cast<LPARAM>(&search));
         return search.found;
     });
+}
+
+std::pair<int, int> clientSize(HWND window) {
+    RECT client{};
+    GetClientRect(window, &client);
+    return {client.right - client.left, client.bottom - client.top};
 }
 
 std::wstring windowText(HWND window) {
