@@ -244,7 +244,7 @@ TEST_F(SnapshotLive, AMalformedImageIsRefusedAndTheNextCaptureShows) {
     ASSERT_TRUE(service->waitForCaptures(1, 5s));
     velmora::test::pumpMessages(1500ms);
     EXPECT_FALSE(velmora::test::waitForMessageBox(program->id(), 500ms).has_value());
-    ASSERT_EQ(program->exitCode(), static_cast<DWORD>(STILL_ACTIVE));
+    ASSERT_EQ(program->waitForExit(0ms), std::nullopt);
     const auto after = shownPicture();
     const RECT covered = coveredByCommand1();
     for (int y = 0; y < after.height; ++y) {
