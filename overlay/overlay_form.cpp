@@ -12,15 +12,13 @@ namespace velmora::overlay {
 using namespace runtime;
 
 FormDescription form1Description() {
-    FormDescription form;
-    form.caption = L"Creating &  Using VC++ DLLs";
-    form.border = BorderStyle::None;
-    form.clientWidth = 720;
-    form.clientHeight = 645;
-    form.controls = {{.name = L"tmrRefresh", .kind = ControlKind::Timer, .left = 120, .top = 120,
-                      .interval = 1, .enabled = true}};
-    form.closeHotKey = kCloseOverlayHotKey;
-    return form;
+    return {.caption = L"Creating &  Using VC++ DLLs",
+            .border = BorderStyle::None,
+            .clientWidth = 720,
+            .clientHeight = 645,
+            .controls = {{.name = L"tmrRefresh", .kind = ControlKind::Timer, .left = 120, .top = 120, .interval = 1,
+                          .enabled = true}},
+            .closeHotKey = kCloseOverlayHotKey};
 }
 
 Form1::Form1() : Form(form1Description()) {

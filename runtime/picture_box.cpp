@@ -58,7 +58,7 @@ void PictureBox::paint(HDC dc, const RECT& clientArea) const {
     if (bitmap && GetObjectW(bitmap, sizeof(shape), &shape)) {
         const MemoryDC source(gdi32::CreateCompatibleDC(dc));
         const SelectedObject selected(source.get(), bitmap);
-        BitBlt(dc, 0, 0, shape.bmWidth, std::abs(shape.bmHeight), source.get(), 0, 0, SRCCOPY);
+        gdi32::BitBlt(dc, 0, 0, shape.bmWidth, std::abs(shape.bmHeight), source.get(), 0, 0, SRCCOPY);
         ExcludeClipRect(dc, 0, 0, shape.bmWidth, std::abs(shape.bmHeight));
     }
     FillRect(dc, &clientArea, GetSysColorBrush(COLOR_BTNFACE));

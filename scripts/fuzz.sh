@@ -32,10 +32,13 @@ for target in packed_bitmap window_property; do
         tail -n 40 "$log"
         status=1
     fi
+    # libFuzzer's last status line: "#N DONE cov: E ft: F corp: I/SIZE ...".
     executions=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
-    summary+=("$(printf '%-16s %s executions in %s s, corpus %s inputs (%s bytes): %s' "$target" \
-        "${executions:-?}" "$seconds" "$(find "$corpus" -type f | wc -l)" \
-        "$(find "$corpus" -type f -printf '%s\n' | awk '{ n += $1 } END { print n + 0 }')" "$outcome")")
+    corpus_now=$(grep -a 'DONE' "$log" | sed -n 's/.*corp: \([^ ]*\).*/\1/p' | tail -n 1)
+    coverage=$(grep -a 'DONE' "$log" | sed -n 's/.*cov: \([0-9]*\).*/\1/p' | tail -n 1)
+    summary+=("$(printf '%-16s %s executions in %s s, corpus of %s inputs (%s; %s files kept), %s edges: %s' \
+        "$target" "${executions:-?}" "$seconds" "${corpus_now%%/*}" "${corpus_now#*/}" \
+        "$(find "$corpus" -type f | wc -l)" "${coverage:-?}" "$outcome")")
 done
 printf '   %s\n' "${summary[@]}"
 exit "$status"

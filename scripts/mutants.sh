@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Makes each fault of the list below in a copy of the sources, builds the
+# Makes each fault of scripts/mutants.faults in a copy of the sources, builds the
 # suite that must notice it, runs that suite and reports whether it failed
 # (the fault was caught) or passed (the fault survived). Exits non-zero when
 # any fault survives or cannot be made. Not part of scripts/test.sh: it rebuilds once per fault
@@ -11,81 +11,32 @@ set -euo pipefail
 source "$(dirname "$0")/session.sh"
 cd "$VELMORA_ROOT"
 
-# One fault per entry: what it is, the file, the text it replaces (every
-# occurrence), the text put in its place, the preset and the test that must
-# catch it.
+# The faults, from scripts/mutants.faults (its head says how they are written).
 names=() files=() searches=() replacements=() presets=() suites=()
-fault() {
-    names+=("$1") files+=("$2") searches+=("$3") replacements+=("$4") presets+=("$5") suites+=("$6")
-}
-
-fault "Grayscale.dll writes 0x80 everywhere" library/grayscale_export.cpp \
-    'velmora::gray::rowConverterDispatch().chosen()' \
-    '[](std::uint8_t* row, std::size_t n) { for (std::size_t i = 0; i < 3 * n; ++i) row[i] = 0x80; }' \
-    win64 overlay_live_tests
-fault "CaptureScreen gives up at the first failed step" snapshot/snapshot_form.cpp \
-    $'    resumeNext([] { Clipboard::Clear(); },\n               [] { user32::keybd_event(VK_SNAPSHOT, 0, 0, 0); },\n               [] { doEvents(); },\n               [this] { pictureBox(L"Picture1").setPicture(Clipboard::GetData(CF_BITMAP)); });' \
-    $'    try {\n        Clipboard::Clear();\n        user32::keybd_event(VK_SNAPSHOT, 0, 0, 0);\n        doEvents();\n        pictureBox(L"Picture1").setPicture(Clipboard::GetData(CF_BITMAP));\n    } catch (const RuntimeError&) {\n    }' \
-    win64 snapshot_form_tests
-fault "the cycle reads with showErrors true" snapshot/snapshot_form.cpp \
-    'dibBuffer, kFalse, kFalse)' 'dibBuffer, kFalse, kTrue)' win64 snapshot_form_tests
-fault "the cycle reads with useOwnBits true" snapshot/snapshot_form.cpp \
-    'dibBuffer, kFalse, kFalse)' 'dibBuffer, kTrue, kFalse)' win64 snapshot_form_tests
-fault "Clipboard.GetData leaks one bitmap copy per fetch" runtime/clipboard.cpp \
-    '    if (!copy) throw RuntimeError::outOfMemory();' \
-    $'    if (!copy) throw RuntimeError::outOfMemory();\n    CopyImage(copy, IMAGE_BITMAP, 0, 0, 0);' \
-    win64 runtime_tests
-fault "the writer's in-place path without its Refresh" engine/picture_pixel_writer.cpp \
-    $'    if (target.bmBits == shape.bmBits) {\n        pictureBox.Refresh();' \
-    $'    if (target.bmBits == shape.bmBits) {' \
-    win64 picture_pixels_tests
-fault "the writer's copy path without its Refresh" engine/picture_pixel_writer.cpp \
-    $'static_cast<SIZE_T>(bytes));\n        pictureBox.Refresh();' \
-    'static_cast<SIZE_T>(bytes));' \
-    win64 picture_pixels_tests
-fault "the reader's direct path without its overflow check" engine/picture_pixel_reader.cpp \
-    $'    const ImageSize size = checkedImageSize(bitmap);\n    bitmap.bmWidthBytes' \
-    $'    const ImageSize size{4 * bitmap.bmWidth, 4 * bitmap.bmWidth * bitmap.bmHeight};\n    bitmap.bmWidthBytes' \
-    win64 picture_pixels_tests
-fault "the kernel counts the pixels of SourceBitmap" engine/hsl_kernel.cpp \
-    'pixelCountOf(info->TargetBitmap)' 'pixelCountOf(info->SourceBitmap)' native hsl_kernel_tests
-fault "the conversion reads the byte after each pixel" common/pixel_rows.cpp \
-    '        const std::uint8_t gray = grayLevel(row[0], row[1], row[2]);' \
-    '        const std::uint8_t gray = grayLevel(row[0], row[1], row[2]) + (*static_cast<volatile std::uint8_t*>(row + 3) & 0);' \
-    native gray_conversion_tests
-fault "options 10 and 25 do not pause (live pace)" snapshot/snapshot_form.cpp \
-    'kernel32::Sleep(loopPause_);' 'kernel32::Sleep(loopPause_ > 25 ? loopPause_ : 1);' \
-    win64 snapshot_live_tests
-fault "the loops' Sleep bound to an entry that does not wait" runtime/platform.h \
-    'Sleep{"kernel32", "Sleep"}' 'Sleep{"kernel32", "SetLastError"}' win64 snapshot_form_tests
-fault "plain letters reach the dialog manager as access keys" runtime/navigation.cpp \
-    "    if (message.message == WM_CHAR) return message.wParam == L'\\t';" \
-    "    if (message.message == WM_CHAR && message.wParam == L'\\t') return true;" \
-    win64 runtime_tests
-fault "Tab clicks an option button that reports a click on focus" runtime/form.cpp \
-    'if (!movingFocus_) optionClicked(*control);' 'optionClicked(*control);' win64 runtime_tests
-fault "no full-path loading where the search flags are refused" runtime/declared_function.cpp \
-    'if (module || GetLastError() != ERROR_INVALID_PARAMETER) return module;' 'return module;' \
-    win64 runtime_tests
-fault "the close key only with MOD_NOREPEAT" runtime/form.cpp \
-    '    if (GetLastError() == ERROR_HOTKEY_ALREADY_REGISTERED) return;' '    return;' win64 runtime_tests
-fault "runtime errors from objects without the runtime's texts" runtime/runtime_error.cpp \
-    'if (HRESULT_FACILITY(code) == FACILITY_CONTROL) return numbered(HRESULT_CODE(code));' \
-    'if (HRESULT_FACILITY(code) == FACILITY_CONTROL) return {HRESULT_CODE(code), L""};' \
-    win64 runtime_tests
-fault "the writer copies a record it cannot copy" engine/picture_pixel_writer.cpp \
-    'return target.bmWidth > 0 &&' 'return true || target.bmWidth > 0 &&' win64 picture_pixels_tests
-fault "a clipboard DIB shorter than its header says is read beyond its end" runtime/packed_bitmap.cpp \
-    'return refused(PackedBitmapRefusal::truncatedPixels);' '{}' win64 runtime_tests
-fault "a compressed clipboard DIB of stated size 0 is handed on" runtime/packed_bitmap.cpp \
-    'if (compression != kUncompressed && !(bitFields' 'if (compression > 2 && !(bitFields' win64 runtime_tests
-fault "ConvertToGray writes through a null buffer" library/gray_conversion.cpp \
-    'if (pixels == nullptr || width <= 0' 'if (width <= 0' native gray_conversion_tests
-fault "the 32-bit-pixel image converter writes through a null buffer" library/gray_conversion_bgrx.cpp \
-    'if (pixels == nullptr || width == 0' 'if (width == 0' native gray_conversion_tests
-fault "the 512-bit exact route misses the multiples of 1000 among the sums" common/vector_rows.h \
-    'return _mm512_mask_cmple_epu32_mask(multiplesOf8,' 'return 0 && _mm512_mask_cmple_epu32_mask(multiplesOf8,' \
-    native gray_conversion_tests
+field="" started=""
+while IFS= read -r line; do
+    last=$((${#names[@]} - 1))
+    case $line in
+        '#'* | '') ;;
+        'fault: '*) names+=("${line#fault: }") searches+=("") replacements+=("") ;;
+        'file: '*) files+=("${line#file: }") ;;
+        'caught by: '*)
+            read -r preset suite <<<"${line#caught by: }"
+            presets+=("$preset") suites+=("$suite")
+            ;;
+        'replace:') field=searches started="" ;;
+        'with:') field=replacements started="" ;;
+        '|'*)
+            text=${line#|}
+            text=${text# }
+            declare -n target=$field
+            target[last]+=${started:+$'\n'}$text
+            unset -n target
+            started=1
+            ;;
+        *) echo "scripts/mutants.faults: cannot read: $line" >&2; exit 2 ;;
+    esac
+done <scripts/mutants.faults
 
 selected=("$@")
 if ((${#selected[@]} == 0)); then selected=($(seq 1 ${#names[@]})); fi

@@ -13,7 +13,7 @@ packages=(
     wine64 wine32:i386 qemu-user            # running what was built (wine32 only runs where the kernel runs 32-bit code)
     xvfb openbox xdotool x11-apps x11-utils imagemagick   # a display to run on, input, screenshots
     procps file
-    clang libclang-rt-14-dev                # the fuzz targets: clang 14 with its libFuzzer and sanitizer runtimes
+    libclang-rt-14-dev                      # the fuzz targets: clang 14's libFuzzer and sanitizer runtimes (clang below)
     # The native X11 overlay, sorvel: Xlib with its extensions and pixman
     # regions; XTEST and X-Resource for its tests; xsetroot for its demo;
     # picom to compare with in its benchmark

@@ -18,33 +18,37 @@ using namespace runtime;
 using engine::ByteGrid;
 using engine::PixelBufferInfo;
 
+namespace {
+
+// The option buttons stand in one row along the top edge, after Label1 in
+// tab order: Option1 is third.
+ControlDescription optionButton(int number, const wchar_t* caption, int left, int width) {
+    return {.name = L"Option" + std::to_wstring(number), .kind = ControlKind::OptionButton, .caption = caption,
+            .left = left, .top = 0, .width = width, .height = 255, .tabIndex = 2 + number};
+}
+
+}  // namespace
+
 FormDescription form1Description() {
-    FormDescription form;
-    form.caption = L"Velmora";
-    form.border = BorderStyle::Sizable;
-    form.clientWidth = 5685;
-    form.clientHeight = 4935;
-    form.controls = {
-        {.name = L"Picture1", .kind = ControlKind::PictureBox, .left = 120, .top = 240, .width = 5415,
-         .height = 4455, .tabIndex = 0},
-        {.name = L"Command1", .kind = ControlKind::CommandButton, .caption = L"Command1", .left = 5280, .top = 4080,
-         .width = 975, .height = 495, .tabIndex = 1},
-        {.name = L"Label1", .kind = ControlKind::Label, .caption = L"Sleep value:", .left = 120, .top = 0,
-         .width = 975, .height = 255, .tabIndex = 2},
-        {.name = L"Option1", .kind = ControlKind::OptionButton, .caption = L"0", .left = 1080, .top = 0,
-         .width = 735, .height = 255, .tabIndex = 3},
-        {.name = L"Option2", .kind = ControlKind::OptionButton, .caption = L"10", .left = 1680, .top = 0,
-         .width = 615, .height = 255, .tabIndex = 4},
-        {.name = L"Option3", .kind = ControlKind::OptionButton, .caption = L"25", .left = 2400, .top = 0,
-         .width = 615, .height = 255, .tabIndex = 5},
-        {.name = L"Option4", .kind = ControlKind::OptionButton, .caption = L"50", .left = 3120, .top = 0,
-         .width = 615, .height = 255, .tabIndex = 6},
-        {.name = L"Option5", .kind = ControlKind::OptionButton, .caption = L"100", .left = 3840, .top = 0,
-         .width = 615, .height = 255, .tabIndex = 7},
-        {.name = L"Command2", .kind = ControlKind::CommandButton, .caption = L"&Close", .left = 4680, .top = 0,
-         .width = 855, .height = 255, .tabIndex = 8},
-    };
-    return form;
+    return {.caption = L"Velmora",
+            .border = BorderStyle::Sizable,
+            .clientWidth = 5685,
+            .clientHeight = 4935,
+            .controls = {
+                {.name = L"Picture1", .kind = ControlKind::PictureBox, .left = 120, .top = 240, .width = 5415,
+                 .height = 4455, .tabIndex = 0},
+                {.name = L"Command1", .kind = ControlKind::CommandButton, .caption = L"Command1", .left = 5280,
+                 .top = 4080, .width = 975, .height = 495, .tabIndex = 1},
+                {.name = L"Label1", .kind = ControlKind::Label, .caption = L"Sleep value:", .left = 120, .top = 0,
+                 .width = 975, .height = 255, .tabIndex = 2},
+                optionButton(1, L"0", 1080, 735),
+                optionButton(2, L"10", 1680, 615),
+                optionButton(3, L"25", 2400, 615),
+                optionButton(4, L"50", 3120, 615),
+                optionButton(5, L"100", 3840, 615),
+                {.name = L"Command2", .kind = ControlKind::CommandButton, .caption = L"&Close", .left = 4680,
+                 .top = 0, .width = 855, .height = 255, .tabIndex = 8},
+            }};
 }
 
 Form1::Form1() : Form(form1Description()) {

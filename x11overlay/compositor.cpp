@@ -81,7 +81,7 @@ Compositor::Compositor(Display* display, const Extensions& extensions, const Sho
         // windows and learning what they are.
         ServerGrab grab(display_);
         XSelectInput(display_, root_, SubstructureNotifyMask | StructureNotifyMask | PropertyChangeMask);
-        redirection_ = std::make_unique<RootRedirection>(display_, root_);
+        redirection_ = redirectRootChildren(display_, root_);
         adoptExistingWindows();
     }
     XRRSelectInput(display_, root_, RRScreenChangeNotifyMask);

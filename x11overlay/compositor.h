@@ -105,7 +105,7 @@ private:
     // screen, but given back only after the overlay window is released: then
     // the server paints the desktop background and shows every window again
     // at once.
-    std::unique_ptr<RootRedirection> redirection_;
+    OwnedRedirection redirection_;
     // Captured before the redirection, which stops the server from painting
     // the root's background; it also finds a client that redirects the
     // windows without announcing itself before anything visible changes.

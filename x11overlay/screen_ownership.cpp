@@ -90,21 +90,16 @@ void letInputThrough(Display* display, Window window) {
 }
 
 OverlayWindow::OverlayWindow(Display* display, Window root)
-    : display_(display), root_(root), window_(XCompositeGetOverlayWindow(display, root)) {
-    letInputThrough(display_, window_);
-    XSelectInput(display_, window_, ExposureMask);
+    : window_(XCompositeGetOverlayWindow(display, root)), held_(display, root) {
+    letInputThrough(display, window_);
+    XSelectInput(display, window_, ExposureMask);
 }
 
-OverlayWindow::~OverlayWindow() { XCompositeReleaseOverlayWindow(display_, root_); }
-
-RootRedirection::RootRedirection(Display* display, Window root) : display_(display), root_(root) {
-    ErrorTrap trap(display_);
-    XCompositeRedirectSubwindows(display_, root_, CompositeRedirectManual);
+OwnedRedirection redirectRootChildren(Display* display, Window root) {
+    ErrorTrap trap(display);
+    XCompositeRedirectSubwindows(display, root, CompositeRedirectManual);
     if (trap.firstError() != 0) throw unannouncedCompositorError();
-}
-
-RootRedirection::~RootRedirection() {
-    XCompositeUnredirectSubwindows(display_, root_, CompositeRedirectManual);
+    return OwnedRedirection(display, root);
 }
 
 }  // namespace velmora::x11

@@ -18,8 +18,6 @@ public:
     // Throws StartupError (kExitOtherCompositor) when another client owns the
     // selection, naming it where it has a name; then nothing has changed.
     CompositingManagerSelection(Display* display, int screen);
-    CompositingManagerSelection(const CompositingManagerSelection&) = delete;
-    CompositingManagerSelection& operator=(const CompositingManagerSelection&) = delete;
 
     Atom atom() const { return atom_; }
 
@@ -43,36 +41,22 @@ void letInputThrough(Display* display, Window window);
 std::string windowName(Display* display, Window window);
 
 // The composite overlay window, made to let all input through to the windows
-// beneath it.
+// beneath it; released with the owner.
 class OverlayWindow {
 public:
     OverlayWindow(Display* display, Window root);
-    OverlayWindow(const OverlayWindow&) = delete;
-    OverlayWindow& operator=(const OverlayWindow&) = delete;
-    ~OverlayWindow();
 
     Window id() const { return window_; }
 
 private:
-    Display* display_;
-    Window root_;
     Window window_;
+    OwnedOverlayWindow held_;  // of the root
 };
 
-// Manual redirection of all children of the root: from then on their
-// contents stay off the screen, in pixmaps, until given back.
-class RootRedirection {
-public:
-    // Throws StartupError (kExitOtherCompositor) when another client already
-    // redirects them.
-    RootRedirection(Display* display, Window root);
-    RootRedirection(const RootRedirection&) = delete;
-    RootRedirection& operator=(const RootRedirection&) = delete;
-    ~RootRedirection();
-
-private:
-    Display* display_;
-    Window root_;
-};
+// Manual redirection of all children of `root`: from then on their contents
+// stay off the screen, in pixmaps, until the owner gives them back. Throws
+// StartupError (kExitOtherCompositor) when another client already redirects
+// them.
+OwnedRedirection redirectRootChildren(Display* display, Window root);
 
 }  // namespace velmora::x11

@@ -5,6 +5,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xcomposite.h>
 #include <X11/extensions/Xdamage.h>
 #include <X11/extensions/Xfixes.h>
 #include <X11/extensions/Xrandr.h>
@@ -54,6 +55,10 @@ inline void destroyDamage(Display* display, Damage damage) { XDamageDestroy(disp
 inline void destroyWindow(Display* display, Window window) { XDestroyWindow(display, window); }
 inline void freeGc(Display* display, GC gc) { XFreeGC(display, gc); }
 inline void destroyRegion(Display* display, XserverRegion region) { XFixesDestroyRegion(display, region); }
+inline void releaseOverlayWindow(Display* display, Window root) { XCompositeReleaseOverlayWindow(display, root); }
+inline void unredirectChildren(Display* display, Window root) {
+    XCompositeUnredirectSubwindows(display, root, CompositeRedirectManual);
+}
 
 struct XFreeDeleter {
     void operator()(void* memory) const { XFree(memory); }
@@ -77,6 +82,10 @@ using OwnedDamage = XOwned<Damage, detail::destroyDamage>;
 using OwnedWindow = XOwned<Window, detail::destroyWindow>;
 using OwnedGc = XOwned<GC, detail::freeGc>;
 using OwnedServerRegion = XOwned<XserverRegion, detail::destroyRegion>;
+// Held against the root window: the composite overlay window, and the
+// manual redirection of the root's children.
+using OwnedOverlayWindow = XOwned<Window, detail::releaseOverlayWindow>;
+using OwnedRedirection = XOwned<Window, detail::unredirectChildren>;
 
 // Memory that Xlib allocated for a result (a list of windows, of
 // rectangles, of pixmap formats, a property's value), freed with XFree.

@@ -14,27 +14,27 @@ namespace {
 
 using namespace velmora::runtime;
 
+// A control at (left, top) of width x height twips, `tabIndex` in tab order.
+ControlDescription control(const wchar_t* name, ControlKind kind, const wchar_t* caption, int left, int top,
+                           int width, int height, int tabIndex) {
+    return {.name = name, .kind = kind, .caption = caption, .left = left, .top = top, .width = width,
+            .height = height, .tabIndex = tabIndex};
+}
+
+// Command2 comes first but is last in tab order.
 FormDescription testFormDescription() {
-    FormDescription form;
-    form.caption = L"Velmora test form";
-    form.clientWidth = 5685;
-    form.clientHeight = 4935;
-    form.controls = {
-        {.name = L"Command2", .kind = ControlKind::CommandButton, .caption = L"&Close", .left = 4680, .top = 0,
-         .width = 855, .height = 255, .tabIndex = 8},
-        {.name = L"Picture1", .kind = ControlKind::PictureBox, .left = 120, .top = 240, .width = 5415,
-         .height = 4455, .tabIndex = 0},
-        {.name = L"Command1", .kind = ControlKind::CommandButton, .caption = L"Command1", .left = 5280,
-         .top = 4080, .width = 975, .height = 495, .tabIndex = 1},
-        {.name = L"Label1", .kind = ControlKind::Label, .caption = L"Sleep value:", .left = 120, .top = 0,
-         .width = 975, .height = 255, .tabIndex = 2},
-        {.name = L"Option1", .kind = ControlKind::OptionButton, .caption = L"0", .left = 1080, .top = 0,
-         .width = 735, .height = 255, .tabIndex = 3},
-        {.name = L"Option2", .kind = ControlKind::OptionButton, .caption = L"10", .left = 1680, .top = 0,
-         .width = 615, .height = 255, .tabIndex = 4},
-        {.name = L"tmrTest", .kind = ControlKind::Timer, .interval = 1, .enabled = false},
-    };
-    return form;
+    return {.caption = L"Velmora test form",
+            .clientWidth = 5685,
+            .clientHeight = 4935,
+            .controls = {
+                control(L"Command2", ControlKind::CommandButton, L"&Close", 4680, 0, 855, 255, 8),
+                control(L"Picture1", ControlKind::PictureBox, L"", 120, 240, 5415, 4455, 0),
+                control(L"Command1", ControlKind::CommandButton, L"Command1", 5280, 4080, 975, 495, 1),
+                control(L"Label1", ControlKind::Label, L"Sleep value:", 120, 0, 975, 255, 2),
+                control(L"Option1", ControlKind::OptionButton, L"0", 1080, 0, 735, 255, 3),
+                control(L"Option2", ControlKind::OptionButton, L"10", 1680, 0, 615, 255, 4),
+                {.name = L"tmrTest", .kind = ControlKind::Timer, .interval = 1, .enabled = false},
+            }};
 }
 
 class TestForm : public Form {
@@ -82,10 +82,7 @@ protected:
 TEST_F(FormTest, LoadRaisesTheLoadEventOnce) { EXPECT_EQ(form.loads, 1); }
 
 TEST_F(FormTest, ClientAreaAndControlsArePlacedInPixelsFromTwips) {
-    RECT client;
-    GetClientRect(form.hWnd(), &client);
-    EXPECT_EQ(client.right, 379);
-    EXPECT_EQ(client.bottom, 329);
+    EXPECT_EQ(velmora::test::clientSize(form.hWnd()), (std::pair{379, 329}));
     struct Expected {
         const wchar_t* name;
         RECT rect;

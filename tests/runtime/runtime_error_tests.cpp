@@ -12,11 +12,7 @@
 
 namespace {
 
-using velmora::runtime::divideSingles;
-using velmora::runtime::roundToLong;
-using velmora::runtime::RuntimeError;
-using velmora::runtime::unhandledErrorText;
-
+using namespace velmora::runtime;
 using velmora::test::errorNumberOf;
 
 TEST(RuntimeError, CarriesTheRuntimesNumbersAndTexts) {

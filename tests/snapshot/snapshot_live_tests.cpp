@@ -154,10 +154,7 @@ protected:
 };
 
 TEST_F(SnapshotLive, TheWindowIsAsDescribed) {
-    RECT client;
-    GetClientRect(window, &client);
-    EXPECT_EQ(client.right, 379);
-    EXPECT_EQ(client.bottom, 329);
+    EXPECT_EQ(velmora::test::clientSize(window), (std::pair{379, 329}));
     struct Expected {
         const wchar_t* text;
         RECT rect;
@@ -247,7 +244,7 @@ TEST_F(SnapshotLive, AMalformedImageIsRefusedAndTheNextCaptureShows) {
     ASSERT_TRUE(service->waitForCaptures(1, 5s));
     velmora::test::pumpMessages(1500ms);
     EXPECT_FALSE(velmora::test::waitForMessageBox(program->id(), 500ms).has_value());
-    ASSERT_EQ(program->exitCode(), static_cast<DWORD>(STILL_ACTIVE));
+    ASSERT_EQ(program->waitForExit(0ms), std::nullopt);
     const auto after = shownPicture();
     const RECT covered = coveredByCommand1();
     for (int y = 0; y < after.height; ++y) {

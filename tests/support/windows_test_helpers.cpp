@@ -63,6 +63,12 @@ HWND waitForWindow(DWORD processId, const std::wstring& windowClass, const std::
     });
 }
 
+std::pair<int, int> clientSize(HWND window) {
+    RECT client{};
+    GetClientRect(window, &client);
+    return {client.right - client.left, client.bottom - client.top};
+}
+
 std::wstring windowText(HWND window) {
     wchar_t text[1024];
     const int length = GetWindowTextW(window, text, 1024);

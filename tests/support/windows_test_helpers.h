@@ -10,6 +10,7 @@
 #include <initializer_list>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "child_process.h"
@@ -27,6 +28,8 @@ HWND waitForWindow(DWORD processId, const std::wstring& windowClass, const std::
                    std::chrono::milliseconds timeout);
 
 std::wstring windowText(HWND window);
+// The width and height of a window's client area.
+std::pair<int, int> clientSize(HWND window);
 
 struct MessageBoxContents {
     HWND window;

@@ -1,6 +1,7 @@
 // What sorvel shows, checked on Xvfb with real X clients: every pixel the
 // exact gray of the screen without it, changes shown without any further
-// event, screen size changes followed, and input passing through.
+// event, screen size changes followed, and input passing through; and the
+// stacking order it keeps of the windows.
 // GoogleTest first: Xlib defines None as a macro.
 #include <gtest/gtest.h>
 
@@ -10,13 +11,17 @@
 #include <X11/extensions/Xrandr.h>
 #include <X11/extensions/shape.h>
 
+#include <algorithm>
 #include <csignal>
 #include <optional>
+#include <random>
 #include <thread>
+#include <vector>
 
 #include "gray_model.h"
 #include "scene_client.h"
 #include "sorvel_run.h"
+#include "tracked_window.h"
 #include "virtual_display.h"
 
 namespace velmora::test {
@@ -415,6 +420,60 @@ TEST_F(SorvelLive, ClicksAndKeysReachTheWindowsBeneath) {
 
     sorvel->sendSignal(SIGTERM);
     EXPECT_EQ(sorvel->waitForExit(kShowTimeout), 0);
+}
+
+// The stack of tracked windows against a plain list of ids, bottom to top,
+// over random adds, removals and restacks (siblings known, unknown or none).
+TEST(WindowStack, KeepsTheOrderOfAPlainList) {
+    x11::WindowStack stack;
+    std::vector<Window> model;
+    std::mt19937 random(17);
+    const auto position = [&](Window id) { return std::find(model.begin(), model.end(), id); };
+    const auto restack = [&](Window id, auto place) {
+        if (position(id) == model.end()) return;
+        model.erase(position(id));
+        model.insert(place(), id);
+    };
+    for (int step = 0; step < 5000; ++step) {
+        const Window id = 1 + random() % 12, sibling = random() % 14;  // 0 is None, 13 never tracked
+        switch (random() % 6) {
+        case 0:
+        case 1:
+            if (position(id) != model.end()) break;
+            stack.addOnTop(std::make_unique<x11::TrackedWindow>(nullptr, id, x11::WindowGeometry{}, true));
+            model.push_back(id);
+            break;
+        case 2:
+            EXPECT_EQ(stack.remove(id) != nullptr, position(id) != model.end());
+            if (position(id) != model.end()) model.erase(position(id));
+            break;
+        case 3:
+            stack.placeAbove(id, sibling);
+            if (sibling == id) break;  // a window is never reported above itself
+            restack(id, [&] {
+                if (sibling == None) return model.begin();
+                const auto below = position(sibling);
+                return below == model.end() ? model.end() : below + 1;
+            });
+            break;
+        case 4:
+            stack.placeOnTop(id);
+            restack(id, [&] { return model.end(); });
+            break;
+        default:
+            stack.placeAtBottom(id);
+            restack(id, [&] { return model.begin(); });
+            break;
+        }
+        std::vector<Window> fromTop;
+        for (const x11::TrackedWindow* window : stack.shownFromTop()) fromTop.push_back(window->id());
+        ASSERT_EQ(fromTop, std::vector<Window>(model.rbegin(), model.rend())) << "step " << step;
+        const x11::TrackedWindow* found = stack.find(id);
+        ASSERT_EQ(found != nullptr, position(id) != model.end()) << "step " << step;
+        if (found) {
+            EXPECT_EQ(found->id(), id);
+        }
+    }
 }
 
 }  // namespace
