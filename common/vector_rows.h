@@ -98,52 +98,81 @@ inline bool everyLane(V mask) {
 
 // ---- The exact gray ----------------------------------------------------------
 
-// N = 299 R + 587 G + 114 B of every lane; the fourth byte counts for nothing.
+// `lanes` in every lane, as a value the compiler must keep in a register:
+// left to itself it rebuilds every vector constant from an immediate inside
+// the loop, on the port the byte permutes need.
+template <typename U>
+inline U keptInRegister(std::uint32_t lanes) {
+    U value = U{} + lanes;
+    __asm__("" : "+v"(value));
+    return value;
+}
+
+// The constants of the exact route, made once per row (exactRoute).
 template <typename V>
-inline typename LaneTypes<V>::U32 weightedSums(typename LaneTypes<V>::U32 pixels) {
+struct ExactRoute {
     using U32 = typename LaneTypes<V>::U32;
+    // Multiply-add weights of the words (blue, red) and (green, fourth); for
+    // 512 bits, dot-product weights of the bytes.
+    U32 firstWeights, secondWeights;
+    U32 everyOtherByte, lowBits, reciprocal, inverse, bound;
+};
+
+template <typename V>
+inline ExactRoute<V> exactRoute() {
+    using U32 = typename LaneTypes<V>::U32;
+    const auto splat = keptInRegister<U32>;
     if constexpr (sizeof(V) == 64) {
         // Bytes times signed bytes: the weights above 127 are split as
         // 256 (R + 2 G) + (299 - 256) R + (587 - 512) G + 114 B.
-        constexpr int kWholeParts = (1 << 16) | (2 << 8);
-        constexpr int kRemainders =
+        constexpr std::uint32_t kWholeParts = (1 << 16) | (2 << 8);
+        constexpr std::uint32_t kRemainders =
             ((kRedThousandths - 256) << 16) | ((kGreenThousandths - 512) << 8) | kBlueThousandths;
-        const V wholes = _mm512_dpbusd_epi32(_mm512_setzero_si512(), V(pixels), _mm512_set1_epi32(kWholeParts));
-        return U32(_mm512_dpbusd_epi32(_mm512_slli_epi32(wholes, 8), V(pixels), _mm512_set1_epi32(kRemainders)));
+        return {splat(kWholeParts), splat(kRemainders), U32{}, splat((1u << kEighthsShift) - 1),
+                splat(kEighthsReciprocal), splat(kInverseOfEighthsDivisor), splat(kMultipleOfEighthsDivisorBound)};
     } else {
-        const U32 everyOtherByte = U32{} + 0x00FF00FFu;
-        const U32 blueRed = pixels & everyOtherByte;
-        const U32 greenFourth = (pixels >> 8) & everyOtherByte;
-        const U32 blueRedWeights = U32{} + static_cast<std::uint32_t>((kRedThousandths << 16) | kBlueThousandths);
-        const U32 greenWeight = U32{} + static_cast<std::uint32_t>(kGreenThousandths);
-        return U32(multiplyAddPairs(V(blueRed), V(blueRedWeights))) +
-               U32(multiplyAddPairs(V(greenFourth), V(greenWeight)));
+        return {splat((kRedThousandths << 16) | kBlueThousandths), splat(kGreenThousandths), splat(0x00FF00FFu),
+                splat((1u << kEighthsShift) - 1), splat(kEighthsReciprocal), splat(kInverseOfEighthsDivisor),
+                splat(kMultipleOfEighthsDivisorBound)};
+    }
+}
+
+// N = 299 R + 587 G + 114 B of every lane; the fourth byte counts for nothing.
+template <typename V>
+inline typename LaneTypes<V>::U32 weightedSums(typename LaneTypes<V>::U32 pixels, const ExactRoute<V>& route) {
+    using U32 = typename LaneTypes<V>::U32;
+    if constexpr (sizeof(V) == 64) {
+        const V wholes = _mm512_dpbusd_epi32(_mm512_setzero_si512(), V(pixels), V(route.firstWeights));
+        return U32(_mm512_dpbusd_epi32(_mm512_slli_epi32(wholes, 8), V(pixels), V(route.secondWeights)));
+    } else {
+        const U32 blueRed = pixels & route.everyOtherByte;
+        const U32 greenFourth = (pixels >> 8) & route.everyOtherByte;
+        return U32(multiplyAddPairs(V(blueRed), V(route.firstWeights))) +
+               U32(multiplyAddPairs(V(greenFourth), V(route.secondWeights)));
     }
 }
 
 // N / 1000 of every lane, exact for every N up to kMaxWeightedSum.
 template <typename V>
-inline typename LaneTypes<V>::U32 thousandths(typename LaneTypes<V>::U32 sums) {
+inline typename LaneTypes<V>::U32 thousandths(typename LaneTypes<V>::U32 sums, const ExactRoute<V>& route) {
     using U32 = typename LaneTypes<V>::U32;
     const U32 eighths = sums >> kEighthsShift;
-    return U32(highHalfOfProducts16(V(eighths), V(U32{} + kEighthsReciprocal))) >> kQuotientShift;
+    return U32(highHalfOfProducts16(V(eighths), V(route.reciprocal))) >> kQuotientShift;
 }
 
 // Whether any lane's N is a multiple of 1000.
 template <typename V>
-inline bool anyMultipleOf1000(typename LaneTypes<V>::U32 sums) {
+inline bool anyMultipleOf1000(typename LaneTypes<V>::U32 sums, const ExactRoute<V>& route) {
     using U32 = typename LaneTypes<V>::U32;
     using U16 = typename LaneTypes<V>::U16;
     const U32 eighths = sums >> kEighthsShift;
     // The upper 16 bits of each lane are zero in `eighths` and so in the product.
-    const U32 timesInverse = U32(U16(eighths) * static_cast<std::uint16_t>(kInverseOfEighthsDivisor));
-    constexpr std::uint32_t kLowBits = (1u << kEighthsShift) - 1;
+    const U32 timesInverse = U32(U16(eighths) * U16(route.inverse));
     if constexpr (sizeof(V) == 64) {
-        const __mmask16 multiplesOf8 = _mm512_testn_epi32_mask(V(sums), _mm512_set1_epi32(kLowBits));
-        return _mm512_mask_cmple_epu32_mask(multiplesOf8, V(timesInverse),
-                                            _mm512_set1_epi32(kMultipleOfEighthsDivisorBound)) != 0;
+        const __mmask16 multiplesOf8 = _mm512_testn_epi32_mask(V(sums), V(route.lowBits));
+        return _mm512_mask_cmple_epu32_mask(multiplesOf8, V(timesInverse), V(route.bound)) != 0;
     } else {
-        return anyLane(V(((sums & kLowBits) == 0) & (timesInverse <= kMultipleOfEighthsDivisorBound)));
+        return anyLane(V(((sums & route.lowBits) == 0) & (timesInverse <= route.bound)));
     }
 }
 
@@ -174,7 +203,7 @@ inline typename LaneTypes<V>::U32 grayInDoubles(typename LaneTypes<V>::U32 blue,
 // decides them. Areas of one colour are computed once, gray pixels with one
 // conversion each.
 template <typename V>
-__attribute__((noinline)) typename LaneTypes<V>::U32 grayWhereMultiples(typename LaneTypes<V>::U32 pixels) {
+inline typename LaneTypes<V>::U32 grayWhereMultiples(typename LaneTypes<V>::U32 pixels) {
     using U32 = typename LaneTypes<V>::U32;
     const U32 colours = pixels & 0x00FFFFFFu;
     if (everyLane(V(colours == colours[0]))) {
@@ -188,10 +217,10 @@ __attribute__((noinline)) typename LaneTypes<V>::U32 grayWhereMultiples(typename
 
 // The gray level (0..255) of every lane's pixel, exactly grayLevel's.
 template <typename V>
-inline typename LaneTypes<V>::U32 exactGrays(typename LaneTypes<V>::U32 pixels) {
-    const auto sums = weightedSums<V>(pixels);
-    if (__builtin_expect(anyMultipleOf1000<V>(sums), 0)) return grayWhereMultiples<V>(pixels);
-    return thousandths<V>(sums);
+inline typename LaneTypes<V>::U32 exactGrays(typename LaneTypes<V>::U32 pixels, const ExactRoute<V>& route) {
+    const auto sums = weightedSums<V>(pixels, route);
+    if (__builtin_expect(anyMultipleOf1000<V>(sums, route), 0)) return grayWhereMultiples<V>(pixels);
+    return thousandths<V>(sums, route);
 }
 
 // The pixels with each colour byte replaced by the lane's gray (0..255) and
@@ -230,12 +259,12 @@ inline void blockThenRest(const std::uint8_t* source, std::uint8_t* destination,
     rest(source + wholeBytes, destination + wholeBytes, pixelCount % BlockPixels);
 }
 
-// The 24-bit converter of one width: whole blocks by `ConvertBlock`, the rest
-// by the plain routine.
-template <std::size_t BlockPixels, void (*ConvertBlock)(std::uint8_t*)>
-void convertRow24(std::uint8_t* row, std::size_t pixelCount) {
+// The 24-bit converter's row: whole blocks of `BlockPixels` by `convertBlock`,
+// the rest by the plain routine.
+template <std::size_t BlockPixels, typename ConvertBlock>
+void convertRow24(std::uint8_t* row, std::size_t pixelCount, ConvertBlock convertBlock) {
     blockThenRest<BlockPixels, 3>(
-        row, row, pixelCount, [](const std::uint8_t*, std::uint8_t* block) { ConvertBlock(block); },
+        row, row, pixelCount, [&convertBlock](const std::uint8_t*, std::uint8_t* block) { convertBlock(block); },
         [](const std::uint8_t*, std::uint8_t* rest, std::size_t count) { gray::convertRowPlain(rest, count); });
 }
 
@@ -243,11 +272,12 @@ void convertRow24(std::uint8_t* row, std::size_t pixelCount) {
 template <typename V>
 void convertBgrxRow(std::uint8_t* row, std::size_t pixelCount) {
     using U32 = typename LaneTypes<V>::U32;
+    const ExactRoute<V> route = exactRoute<V>();
     blockThenRest<kLanes<V>, 4>(
         row, row, pixelCount,
-        [](const std::uint8_t*, std::uint8_t* at) {
+        [&route](const std::uint8_t*, std::uint8_t* at) {
             const U32 pixels = loadLanes<U32>(at);
-            storeLanes(at, withGray<V>(pixels, exactGrays<V>(pixels)));
+            storeLanes(at, withGray<V>(pixels, exactGrays<V>(pixels, route)));
         },
         [](const std::uint8_t*, std::uint8_t* at, std::size_t rest) { gray::convertBgrxRowPlain(at, rest); });
 }
