@@ -178,25 +178,42 @@ inline bool anyMultipleOf1000(typename LaneTypes<V>::U32 sums, const ExactRoute<
 
 // Gray levels of the lanes' blue, green and red values (0..255 each) computed
 // as grayLevel does: products and sums in doubles, in the same order.
+template <int Half, typename V>
+inline typename LaneTypes<V>::Doubles halfAsDoubles(V v) {
+    using Doubles = typename LaneTypes<V>::Doubles;
+    if constexpr (sizeof(V) == 16) {
+        return Doubles(_mm_cvtepi32_pd(Half ? _mm_unpackhi_epi64(v, v) : v));
+    } else if constexpr (sizeof(V) == 32) {
+        return Doubles(_mm256_cvtepi32_pd(Half ? _mm256_extracti128_si256(v, 1) : _mm256_castsi256_si128(v)));
+    } else {
+        return Doubles(_mm512_cvtepi32_pd(Half ? _mm512_extracti64x4_epi64(v, 1) : _mm512_castsi512_si256(v)));
+    }
+}
+
 template <typename V>
-inline typename LaneTypes<V>::Doubles halfAsDoubles(typename LaneTypes<V>::U32 v, std::size_t half) {
-    typename LaneTypes<V>::HalfI32 h;
-    std::memcpy(&h, reinterpret_cast<const char*>(&v) + half * sizeof(h), sizeof h);
-    return __builtin_convertvector(h, typename LaneTypes<V>::Doubles);
+inline V joinedTruncations(typename LaneTypes<V>::Doubles low, typename LaneTypes<V>::Doubles high) {
+    if constexpr (sizeof(V) == 16) {
+        return _mm_unpacklo_epi64(_mm_cvttpd_epi32(__m128d(low)), _mm_cvttpd_epi32(__m128d(high)));
+    } else if constexpr (sizeof(V) == 32) {
+        return _mm256_set_m128i(_mm256_cvttpd_epi32(__m256d(high)), _mm256_cvttpd_epi32(__m256d(low)));
+    } else {
+        return _mm512_inserti64x4(_mm512_castsi256_si512(_mm512_cvttpd_epi32(__m512d(low))),
+                                  _mm512_cvttpd_epi32(__m512d(high)), 1);
+    }
+}
+
+template <int Half, typename V>
+inline typename LaneTypes<V>::Doubles weightedSumInDoubles(V blue, V green, V red) {
+    typename LaneTypes<V>::Doubles sum = halfAsDoubles<Half>(red) * kRedWeight;
+    sum = sum + halfAsDoubles<Half>(green) * kGreenWeight;
+    return sum + halfAsDoubles<Half>(blue) * kBlueWeight;
 }
 
 template <typename V>
 inline typename LaneTypes<V>::U32 grayInDoubles(typename LaneTypes<V>::U32 blue, typename LaneTypes<V>::U32 green,
                                                 typename LaneTypes<V>::U32 red) {
-    typename LaneTypes<V>::U32 result;
-    for (std::size_t half = 0; half < 2; ++half) {
-        typename LaneTypes<V>::Doubles sum = halfAsDoubles<V>(red, half) * kRedWeight;
-        sum = sum + halfAsDoubles<V>(green, half) * kGreenWeight;
-        sum = sum + halfAsDoubles<V>(blue, half) * kBlueWeight;
-        const auto truncated = __builtin_convertvector(sum, typename LaneTypes<V>::HalfI32);
-        std::memcpy(reinterpret_cast<char*>(&result) + half * sizeof(truncated), &truncated, sizeof truncated);
-    }
-    return result;
+    return typename LaneTypes<V>::U32(joinedTruncations<V>(weightedSumInDoubles<0>(V(blue), V(green), V(red)),
+                                                           weightedSumInDoubles<1>(V(blue), V(green), V(red))));
 }
 
 // The lanes where some N is a multiple of 1000: only the double arithmetic
