@@ -74,11 +74,12 @@ constexpr std::array<ByteTable, 3> kSpreadPermutes = [] {
 inline __m512i loadTable(const ByteTable& table) { return _mm512_loadu_si512(table.data()); }
 
 template <std::size_t Group>
-inline __m512i grayOfGroup(const std::uint8_t* block, const ExactRoute<__m512i>& route) {
+inline __m512i grayOfGroup(const std::uint8_t* block, const ExactRoute<__m512i>& route,
+                           LastFlatArea<__m512i>& lastFlat) {
     using U32 = LaneTypes<__m512i>::U32;
     const __m512i bytes = _mm512_loadu_si512(block + kGroupLoadAt[Group]);
     const U32 pixels = U32(_mm512_maskz_permutexvar_epi8(kColourBytesOfLanes, loadTable(kGroupPermutes[Group]), bytes));
-    return __m512i(exactGrays<__m512i>(pixels, route));
+    return __m512i(exactGrays<__m512i>(pixels, route, lastFlat));
 }
 
 // True when all 192 bytes of the block equal `value`.
@@ -91,15 +92,15 @@ inline bool isFlatBlock(const std::uint8_t* block, std::uint8_t value) {
 
 // Screens are mostly flat areas: a block whose first pixel is gray is tested
 // for one first.
-inline void convertBlockAvx512(std::uint8_t* block, const ExactRoute<__m512i>& route) {
+inline void convertBlockAvx512(std::uint8_t* block, const ExactRoute<__m512i>& route, LastFlatArea<__m512i>& lastFlat) {
     if (block[0] == block[1] && block[1] == block[2] && isFlatBlock(block, block[0])) {
         const __m512i gray = _mm512_set1_epi8(static_cast<char>(grayLevel(block[0], block[0], block[0])));
         for (std::size_t part = 0; part < 3; ++part) _mm512_storeu_si512(block + 64 * part, gray);
         return;
     }
-    const __m512i packed =
-        _mm512_packus_epi16(_mm512_packus_epi32(grayOfGroup<0>(block, route), grayOfGroup<1>(block, route)),
-                            _mm512_packus_epi32(grayOfGroup<2>(block, route), grayOfGroup<3>(block, route)));
+    const __m512i packed = _mm512_packus_epi16(
+        _mm512_packus_epi32(grayOfGroup<0>(block, route, lastFlat), grayOfGroup<1>(block, route, lastFlat)),
+        _mm512_packus_epi32(grayOfGroup<2>(block, route, lastFlat), grayOfGroup<3>(block, route, lastFlat)));
     for (std::size_t part = 0; part < 3; ++part) {
         _mm512_storeu_si512(block + 64 * part, _mm512_permutexvar_epi8(loadTable(kSpreadPermutes[part]), packed));
     }
@@ -107,7 +108,9 @@ inline void convertBlockAvx512(std::uint8_t* block, const ExactRoute<__m512i>& r
 
 void convertRowAvx512(std::uint8_t* row, std::size_t pixelCount) {
     const ExactRoute<__m512i> route = exactRoute<__m512i>();
-    convertRow24<kBlockPixels>(row, pixelCount, [&route](std::uint8_t* block) { convertBlockAvx512(block, route); });
+    LastFlatArea<__m512i> lastFlat = noFlatAreaYet<__m512i>();
+    convertRow24<kBlockPixels>(
+        row, pixelCount, [&route, &lastFlat](std::uint8_t* block) { convertBlockAvx512(block, route, lastFlat); });
 }
 
 }  // namespace

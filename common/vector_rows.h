@@ -128,11 +128,20 @@ inline ExactRoute<V> exactRoute() {
         constexpr std::uint32_t kWholeParts = (1 << 16) | (2 << 8);
         constexpr std::uint32_t kRemainders =
             ((kRedThousandths - 256) << 16) | ((kGreenThousandths - 512) << 8) | kBlueThousandths;
-        return {splat(kWholeParts), splat(kRemainders), U32{}, splat((1u << kEighthsShift) - 1),
-                splat(kEighthsReciprocal), splat(kInverseOfEighthsDivisor), splat(kMultipleOfEighthsDivisorBound)};
+        return {splat(kWholeParts),
+                splat(kRemainders),
+                U32{},
+                splat((1u << kEighthsShift) - 1),
+                splat(kEighthsReciprocal),
+                splat(kInverseOfEighthsDivisor),
+                splat(kMultipleOfEighthsDivisorBound)};
     } else {
-        return {splat((kRedThousandths << 16) | kBlueThousandths), splat(kGreenThousandths), splat(0x00FF00FFu),
-                splat((1u << kEighthsShift) - 1), splat(kEighthsReciprocal), splat(kInverseOfEighthsDivisor),
+        return {splat((kRedThousandths << 16) | kBlueThousandths),
+                splat(kGreenThousandths),
+                splat(0x00FF00FFu),
+                splat((1u << kEighthsShift) - 1),
+                splat(kEighthsReciprocal),
+                splat(kInverseOfEighthsDivisor),
                 splat(kMultipleOfEighthsDivisorBound)};
     }
 }
@@ -216,16 +225,32 @@ inline typename LaneTypes<V>::U32 grayInDoubles(typename LaneTypes<V>::U32 blue,
                                                            weightedSumInDoubles<1>(V(blue), V(green), V(red))));
 }
 
+// The colour of the last flat area of a row and its gray, in every lane:
+// screens repeat one colour over many vectors.
+template <typename V>
+struct LastFlatArea {
+    typename LaneTypes<V>::U32 colours, grays;
+};
+
+template <typename V>
+inline LastFlatArea<V> noFlatAreaYet() {
+    using U32 = typename LaneTypes<V>::U32;
+    return {U32{} + ~0u, U32{}};  // a colour no pixel has: colours have 24 bits
+}
+
 // The lanes where some N is a multiple of 1000: only the double arithmetic
 // decides them. Areas of one colour are computed once, gray pixels with one
 // conversion each.
 template <typename V>
-inline typename LaneTypes<V>::U32 grayWhereMultiples(typename LaneTypes<V>::U32 pixels) {
+inline typename LaneTypes<V>::U32 grayWhereMultiples(typename LaneTypes<V>::U32 pixels, LastFlatArea<V>& lastFlat) {
     using U32 = typename LaneTypes<V>::U32;
     const U32 colours = pixels & 0x00FFFFFFu;
     if (everyLane(V(colours == colours[0]))) {
-        return U32{} + grayLevel(static_cast<std::uint8_t>(colours[0]), static_cast<std::uint8_t>(colours[0] >> 8),
-                                 static_cast<std::uint8_t>(colours[0] >> 16));
+        const std::uint32_t colour = colours[0];
+        lastFlat = {U32{} + colour,
+                    U32{} + grayLevel(static_cast<std::uint8_t>(colour), static_cast<std::uint8_t>(colour >> 8),
+                                      static_cast<std::uint8_t>(colour >> 16))};
+        return lastFlat.grays;
     }
     const U32 blue = pixels & 0xFFu, green = (pixels >> 8) & 0xFFu, red = (pixels >> 16) & 0xFFu;
     if (everyLane(V((blue == green) & (green == red)))) return grayInDoubles<V>(blue, blue, blue);
@@ -234,9 +259,10 @@ inline typename LaneTypes<V>::U32 grayWhereMultiples(typename LaneTypes<V>::U32 
 
 // The gray level (0..255) of every lane's pixel, exactly grayLevel's.
 template <typename V>
-inline typename LaneTypes<V>::U32 exactGrays(typename LaneTypes<V>::U32 pixels, const ExactRoute<V>& route) {
+inline typename LaneTypes<V>::U32 exactGrays(typename LaneTypes<V>::U32 pixels, const ExactRoute<V>& route,
+                                             LastFlatArea<V>& lastFlat) {
     const auto sums = weightedSums<V>(pixels, route);
-    if (__builtin_expect(anyMultipleOf1000<V>(sums, route), 0)) return grayWhereMultiples<V>(pixels);
+    if (__builtin_expect(anyMultipleOf1000<V>(sums, route), 0)) return grayWhereMultiples<V>(pixels, lastFlat);
     return thousandths<V>(sums, route);
 }
 
@@ -290,11 +316,14 @@ template <typename V>
 void convertBgrxRow(std::uint8_t* row, std::size_t pixelCount) {
     using U32 = typename LaneTypes<V>::U32;
     const ExactRoute<V> route = exactRoute<V>();
+    LastFlatArea<V> lastFlat = noFlatAreaYet<V>();
     blockThenRest<kLanes<V>, 4>(
         row, row, pixelCount,
-        [&route](const std::uint8_t*, std::uint8_t* at) {
+        [&route, &lastFlat](const std::uint8_t*, std::uint8_t* at) {
             const U32 pixels = loadLanes<U32>(at);
-            storeLanes(at, withGray<V>(pixels, exactGrays<V>(pixels, route)));
+            // Within a flat area, the integer route is skipped too.
+            const bool sameFlatArea = everyLane(V((pixels & 0x00FFFFFFu) == lastFlat.colours));
+            storeLanes(at, withGray<V>(pixels, sameFlatArea ? lastFlat.grays : exactGrays<V>(pixels, route, lastFlat)));
         },
         [](const std::uint8_t*, std::uint8_t* at, std::size_t rest) { gray::convertBgrxRowPlain(at, rest); });
 }
