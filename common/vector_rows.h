@@ -211,11 +211,17 @@ inline V joinedTruncations(typename LaneTypes<V>::Doubles low, typename LaneType
     }
 }
 
+// grayLevel's sum of channel values held as doubles, in its order.
+template <typename Doubles>
+inline Doubles weightedSumOf(Doubles blue, Doubles green, Doubles red) {
+    Doubles sum = red * kRedWeight;
+    sum = sum + green * kGreenWeight;
+    return sum + blue * kBlueWeight;
+}
+
 template <int Half, typename V>
 inline typename LaneTypes<V>::Doubles weightedSumInDoubles(V blue, V green, V red) {
-    typename LaneTypes<V>::Doubles sum = halfAsDoubles<Half>(red) * kRedWeight;
-    sum = sum + halfAsDoubles<Half>(green) * kGreenWeight;
-    return sum + halfAsDoubles<Half>(blue) * kBlueWeight;
+    return weightedSumOf(halfAsDoubles<Half>(blue), halfAsDoubles<Half>(green), halfAsDoubles<Half>(red));
 }
 
 template <typename V>
