@@ -96,6 +96,16 @@ inline bool everyLane(V mask) {
     return !anyLane<V>(~mask);
 }
 
+// Whether every 32-bit lane of `a` equals that of `b`.
+template <typename V>
+inline bool sameLanes(typename LaneTypes<V>::U32 a, typename LaneTypes<V>::U32 b) {
+    if constexpr (sizeof(V) == 64) {
+        return _mm512_cmpneq_epi32_mask(V(a), V(b)) == 0;
+    } else {
+        return everyLane(V(a == b));
+    }
+}
+
 // ---- The exact gray ----------------------------------------------------------
 
 // `lanes` in every lane, as a value the compiler must keep in a register:
@@ -251,7 +261,7 @@ template <typename V>
 inline typename LaneTypes<V>::U32 grayWhereMultiples(typename LaneTypes<V>::U32 pixels, LastFlatArea<V>& lastFlat) {
     using U32 = typename LaneTypes<V>::U32;
     const U32 colours = pixels & 0x00FFFFFFu;
-    if (everyLane(V(colours == colours[0]))) {
+    if (sameLanes<V>(colours, U32{} + colours[0])) {
         const std::uint32_t colour = colours[0];
         lastFlat = {U32{} + colour,
                     U32{} + grayLevel(static_cast<std::uint8_t>(colour), static_cast<std::uint8_t>(colour >> 8),
@@ -259,7 +269,7 @@ inline typename LaneTypes<V>::U32 grayWhereMultiples(typename LaneTypes<V>::U32 
         return lastFlat.grays;
     }
     const U32 blue = pixels & 0xFFu, green = (pixels >> 8) & 0xFFu, red = (pixels >> 16) & 0xFFu;
-    if (everyLane(V((blue == green) & (green == red)))) return grayInDoubles<V>(blue, blue, blue);
+    if (sameLanes<V>(blue, green) && sameLanes<V>(green, red)) return grayInDoubles<V>(blue, blue, blue);
     return grayInDoubles<V>(blue, green, red);
 }
 
@@ -272,11 +282,34 @@ inline typename LaneTypes<V>::U32 exactGrays(typename LaneTypes<V>::U32 pixels, 
     return thousandths<V>(sums, route);
 }
 
+// exactGrays for what screens show: within a flat area and for gray pixels
+// (text and its smoothed edges) the integer route, which would find
+// multiples of 1000 there, is skipped.
+template <typename V>
+inline typename LaneTypes<V>::U32 screenGrays(typename LaneTypes<V>::U32 pixels, const ExactRoute<V>& route,
+                                              LastFlatArea<V>& lastFlat) {
+    using U32 = typename LaneTypes<V>::U32;
+    if (sameLanes<V>(pixels & 0x00FFFFFFu, lastFlat.colours)) return lastFlat.grays;
+    const std::uint32_t first = pixels[0];
+    const bool startsGray = ((first ^ (first >> 8)) & 0xFFFFu) == 0;
+    if (startsGray && sameLanes<V>((pixels ^ (pixels >> 8)) & 0xFFFFu, U32{})) {
+        return grayWhereMultiples<V>(pixels, lastFlat);
+    }
+    return exactGrays<V>(pixels, route, lastFlat);
+}
+
 // The pixels with each colour byte replaced by the lane's gray (0..255) and
 // the fourth byte kept.
 template <typename V>
 inline typename LaneTypes<V>::U32 withGray(typename LaneTypes<V>::U32 pixels, typename LaneTypes<V>::U32 gray) {
-    return (pixels & 0xFF000000u) | gray | (gray << 8) | (gray << 16);
+    if constexpr (sizeof(V) == 64) {
+        // The low byte of each lane copied into its three colour bytes.
+        const V spread =
+            _mm512_shuffle_epi8(V(gray), _mm512_set4_epi32(0x800C0C0C, 0x80080808, 0x80040404, 0x80000000));
+        return typename LaneTypes<V>::U32(_mm512_mask_mov_epi8(V(pixels), 0x7777777777777777ull, spread));
+    } else {
+        return (pixels & 0xFF000000u) | gray | (gray << 8) | (gray << 16);
+    }
 }
 
 // ---- The lightness gray -----------------------------------------------------
@@ -327,9 +360,7 @@ void convertBgrxRow(std::uint8_t* row, std::size_t pixelCount) {
         row, row, pixelCount,
         [&route, &lastFlat](const std::uint8_t*, std::uint8_t* at) {
             const U32 pixels = loadLanes<U32>(at);
-            // Within a flat area, the integer route is skipped too.
-            const bool sameFlatArea = everyLane(V((pixels & 0x00FFFFFFu) == lastFlat.colours));
-            storeLanes(at, withGray<V>(pixels, sameFlatArea ? lastFlat.grays : exactGrays<V>(pixels, route, lastFlat)));
+            storeLanes(at, withGray<V>(pixels, screenGrays<V>(pixels, route, lastFlat)));
         },
         [](const std::uint8_t*, std::uint8_t* at, std::size_t rest) { gray::convertBgrxRowPlain(at, rest); });
 }
