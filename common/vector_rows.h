@@ -31,7 +31,6 @@ struct LaneTypes {
     typedef std::uint32_t U32 __attribute__((vector_size(sizeof(V))));
     typedef std::uint16_t U16 __attribute__((vector_size(sizeof(V))));
     typedef std::uint8_t U8 __attribute__((vector_size(sizeof(V))));
-    typedef std::int32_t HalfI32 __attribute__((vector_size(sizeof(V) / 2)));
     typedef double Doubles __attribute__((vector_size(sizeof(V))));
 };
 
