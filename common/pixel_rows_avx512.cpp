@@ -30,8 +30,6 @@ constexpr std::size_t kGroupPixels = 16;
 constexpr std::size_t kGroups = kBlockPixels / kGroupPixels;
 // Where each group's 64-byte load starts: the last one ends with the block.
 constexpr std::array<std::size_t, kGroups> kGroupLoadAt = {0, 48, 96, 128};
-// The byte of each lane that the permute leaves zero: the fourth.
-constexpr __mmask64 kColourBytesOfLanes = 0x7777777777777777ull;
 
 using ByteTable = std::array<std::uint8_t, 64>;
 
@@ -81,7 +79,9 @@ inline __m512i grayOfGroup(const std::uint8_t* block, const ExactRoute<__m512i>&
                            LastFlatArea<__m512i>& lastFlat) {
     using U32 = LaneTypes<__m512i>::U32;
     const __m512i bytes = _mm512_loadu_si512(block + kGroupLoadAt[Group]);
-    const U32 pixels = U32(_mm512_maskz_permutexvar_epi8(kColourBytesOfLanes, loadTable(kGroupPermutes[Group]), bytes));
+    // The fourth byte of each lane is the block's first byte: the exact route
+    // gives it no weight, and every test of a lane masks it off.
+    const U32 pixels = U32(_mm512_permutexvar_epi8(loadTable(kGroupPermutes[Group]), bytes));
     if constexpr (StartsGray) {
         if (everyLane(__m512i(((pixels ^ (pixels >> 8)) & 0xFFFFu) == 0))) {
             const U32 value = pixels & 0xFFu;
@@ -103,9 +103,11 @@ inline __m512i grayOfBlock(const std::uint8_t* block, const ExactRoute<__m512i>&
 // True when all 192 bytes of the block equal `value`.
 inline bool isFlatBlock(const std::uint8_t* block, std::uint8_t value) {
     const __m512i v = _mm512_set1_epi8(static_cast<char>(value));
-    return (_mm512_cmpneq_epi8_mask(_mm512_loadu_si512(block), v) |
-            _mm512_cmpneq_epi8_mask(_mm512_loadu_si512(block + 64), v) |
-            _mm512_cmpneq_epi8_mask(_mm512_loadu_si512(block + 128), v)) == 0;
+    const __mmask64 first = _mm512_cmpneq_epi8_mask(_mm512_loadu_si512(block), v);
+    const __mmask64 second = _mm512_cmpneq_epi8_mask(_mm512_loadu_si512(block + 64), v);
+    const __mmask64 third = _mm512_cmpneq_epi8_mask(_mm512_loadu_si512(block + 128), v);
+    // Tested in mask registers: 32-bit code would move 64-bit masks through memory.
+    return _kortestz_mask64_u8(_kor_mask64(first, second), third);
 }
 
 // Screens are mostly flat areas and gray text: a block whose first pixel is

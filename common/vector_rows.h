@@ -302,10 +302,11 @@ inline typename LaneTypes<V>::U32 screenGrays(typename LaneTypes<V>::U32 pixels,
 template <typename V>
 inline typename LaneTypes<V>::U32 withGray(typename LaneTypes<V>::U32 pixels, typename LaneTypes<V>::U32 gray) {
     if constexpr (sizeof(V) == 64) {
-        // The low byte of each lane copied into its three colour bytes.
+        // The low byte of each lane copied into its three colour bytes, the
+        // fourth left zero.
         const V spread =
             _mm512_shuffle_epi8(V(gray), _mm512_set4_epi32(0x800C0C0C, 0x80080808, 0x80040404, 0x80000000));
-        return typename LaneTypes<V>::U32(_mm512_mask_mov_epi8(V(pixels), 0x7777777777777777ull, spread));
+        return (pixels & 0xFF000000u) | typename LaneTypes<V>::U32(spread);
     } else {
         return (pixels & 0xFF000000u) | gray | (gray << 8) | (gray << 16);
     }
