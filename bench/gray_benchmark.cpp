@@ -1,5 +1,5 @@
 // Google Benchmark of the gray conversion at 1920 x 1080: a memcpy of the
-// buffer and ConvertToGray pinned to each variant, on random and on
+// buffer, the in-place floor and ConvertToGray pinned to each variant, on random and on
 // screen-like content; a ratio table follows the usual report.
 #include <benchmark/benchmark.h>
 
@@ -22,6 +22,14 @@ void memcpyScene(benchmark::State& state, const Scene* original) {
     for (auto _ : state) {
         std::memcpy(target.data(), original->pixels.data(), original->pixels.size());
         benchmark::DoNotOptimize(target.data());
+        benchmark::ClobberMemory();
+    }
+}
+
+void floorScene(benchmark::State& state, const Scene* original) {
+    Scene scene = *original;
+    for (auto _ : state) {
+        inPlaceFloorPass(scene.pixels.data(), scene.pixels.size());
         benchmark::ClobberMemory();
     }
 }
@@ -49,6 +57,9 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark(benchmarkName(scene, "memcpy").c_str(), memcpyScene, &scene)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
+        benchmark::RegisterBenchmark(benchmarkName(scene, "floor").c_str(), floorScene, &scene)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
         for (const std::string& variant : supportedVariants()) {
             benchmark::RegisterBenchmark(benchmarkName(scene, variant).c_str(), convertPinned, &scene, variant)
                 ->Unit(benchmark::kMillisecond)
@@ -62,7 +73,8 @@ int main(int argc, char** argv) {
     std::vector<std::string> names;
     std::vector<std::vector<double>> table;
     for (const Scene& scene : scenes()) {
-        std::vector<double> row = {reporter.times[benchmarkName(scene, "memcpy")]};
+        std::vector<double> row = {reporter.times[benchmarkName(scene, "memcpy")],
+                                   reporter.times[benchmarkName(scene, "floor")]};
         for (const std::string& variant : supportedVariants()) {
             row.push_back(reporter.times[benchmarkName(scene, variant)]);
         }

@@ -1,5 +1,5 @@
 // Timing of ConvertToGray, pinned to each variant this CPU runs, against a
-// memcpy of the same buffer; shared by the Google Benchmark program and the
+// memcpy of the same buffer and the in-place floor (in_place_floor.h); shared by the Google Benchmark program and the
 // stand-alone timing program.
 #pragma once
 
@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "gray_conversion.h"
+#include "in_place_floor.h"
 #include "scenes.h"
 
 namespace velmora::bench {
@@ -18,9 +19,9 @@ std::vector<std::string> supportedVariants();
 // ConvertToGray over the whole scene, in place.
 void convertScene(Scene& scene);
 
-// Prints, for each scene, each variant's time and its ratios to the memcpy
-// and to the plain routine. `milliseconds[scene][0]` is the memcpy, the rest
-// follow `supportedVariants()`.
+// Prints, for each scene, each variant's time and its ratios to the memcpy,
+// to the in-place floor and to the plain routine. `milliseconds[scene][0]` is
+// the memcpy, [1] the in-place floor, the rest follow `supportedVariants()`.
 void printRatioTable(const std::vector<std::string>& sceneNames,
                      const std::vector<std::vector<double>>& milliseconds);
 

@@ -1,6 +1,6 @@
 // Stand-alone timing of the gray conversion at 1920 x 1080 (also built for
 // Windows, to run under wine64): the median of many runs of a memcpy of the
-// buffer and of ConvertToGray, pinned to each variant, converting it in place.
+// buffer, of the in-place floor and of ConvertToGray, pinned to each variant, converting it in place.
 // The routines take turns run by run, so that a change in the machine's load
 // during the measurement reaches all of them alike.
 #include <algorithm>
@@ -58,7 +58,8 @@ int main() {
     const auto copyToTarget = [&target](Scene& scene) {
         std::memcpy(target.data(), scene.pixels.data(), scene.pixels.size());
     };
-    std::vector<Routine> routines = {{copyToTarget, copyToTarget}};
+    const auto floorPass = [](Scene& scene) { inPlaceFloorPass(scene.pixels.data(), scene.pixels.size()); };
+    std::vector<Routine> routines = {{copyToTarget, copyToTarget}, {[](Scene&) {}, floorPass}};
     for (const std::string& variant : supportedVariants()) {
         routines.push_back({[](Scene&) {}, [variant](Scene& scene) {
                                 const velmora::PinnedVariant pinned(velmora::gray::rowConverterDispatch(), variant);

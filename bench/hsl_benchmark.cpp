@@ -2,7 +2,8 @@
 // buffer of 32-bit pixels: the program's call (saturation 0, hue and
 // lightness kept) through HslKernel and through each gray variant, the plain
 // per-pixel kernel with the same parameters, and the general kernel with all
-// three parameters set, each against a memcpy of the buffer in the same run.
+// three parameters set, each against a memcpy of the buffer and the in-place
+// floor (in_place_floor.h) in the same run.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "hsl_kernel.h"
+#include "in_place_floor.h"
 #include "recording_reporter.h"
 
 namespace {
@@ -35,6 +37,14 @@ void memcpyBuffer(benchmark::State& state) {
     std::vector<std::uint8_t> target(sourcePixels().size());
     for (auto _ : state) {
         std::memcpy(target.data(), sourcePixels().data(), target.size());
+        benchmark::ClobberMemory();
+    }
+}
+
+void inPlaceFloor(benchmark::State& state) {
+    std::vector<std::uint8_t> pixels = sourcePixels();
+    for (auto _ : state) {
+        velmora::bench::inPlaceFloorPass(pixels.data(), pixels.size());
         benchmark::ClobberMemory();
     }
 }
@@ -77,6 +87,7 @@ int main(int argc, char** argv) {
     const HslParameters everyParameter{static_cast<std::int32_t>(kOne) * 3 / 2, static_cast<std::int32_t>(kOne) / 2,
                                        static_cast<std::int32_t>(kOne) * 9 / 10};
     benchmark::RegisterBenchmark("memcpy", memcpyBuffer)->Unit(benchmark::kMillisecond)->UseRealTime();
+    benchmark::RegisterBenchmark("in-place floor", inPlaceFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
     benchmark::RegisterBenchmark("HslKernel saturation 0", kernel, grayCall)->Unit(benchmark::kMillisecond)->UseRealTime();
     for (const auto& variant : lightnessGrayVariants()) {
         if (!variant.supportedByThisCpu) continue;
@@ -95,9 +106,12 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
     const double memcpyMs = reporter.times["memcpy"];
-    std::printf("\n%-32s %10s %10s %12s\n", "1920 x 1080, 32-bit pixels", "ms", "x memcpy", "Mpixel/s");
+    const double floorMs = reporter.times["in-place floor"];
+    std::printf("\n%-32s %10s %10s %10s %12s\n", "1920 x 1080, 32-bit pixels", "ms", "x memcpy", "x floor",
+                "Mpixel/s");
     for (const auto& [name, ms] : reporter.times) {
-        std::printf("%-32s %10.3f %10.2f %12.1f\n", name.c_str(), ms, ms / memcpyMs, kPixels / ms / 1000.0);
+        std::printf("%-32s %10.3f %10.2f %10.2f %12.1f\n", name.c_str(), ms, ms / memcpyMs, ms / floorMs,
+                    kPixels / ms / 1000.0);
     }
     benchmark::Shutdown();
     return 0;

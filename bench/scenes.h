@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "gray_conversion.h"
+
 namespace velmora::bench {
 
 struct Scene {
@@ -17,10 +19,8 @@ struct Scene {
     std::vector<std::uint8_t> pixels;
 };
 
-inline std::size_t scenePitch(int width) { return (3 * static_cast<std::size_t>(width) + 3) & ~std::size_t{3}; }
-
 inline Scene randomScene(int width, int height) {
-    Scene scene{"random", width, height, std::vector<std::uint8_t>(scenePitch(width) * height)};
+    Scene scene{"random", width, height, std::vector<std::uint8_t>(gray::rowPitch(width) * height)};
     std::mt19937 random(1);
     for (std::size_t i = 0; i < scene.pixels.size(); i += 4) {
         const std::uint32_t bits = random();
@@ -34,10 +34,10 @@ inline Scene randomScene(int width, int height) {
 // What a desktop mostly shows: a white document with rows of dark text-like
 // strokes, gray panels and title bars, and a smoothly shaded picture.
 inline Scene screenLikeScene(int width, int height) {
-    Scene scene{"screen-like", width, height, std::vector<std::uint8_t>(scenePitch(width) * height)};
+    Scene scene{"screen-like", width, height, std::vector<std::uint8_t>(gray::rowPitch(width) * height)};
     std::mt19937 random(2);
     const auto put = [&](int x, int y, std::uint8_t b, std::uint8_t g, std::uint8_t r) {
-        std::uint8_t* p = &scene.pixels[y * scenePitch(width) + 3 * static_cast<std::size_t>(x)];
+        std::uint8_t* p = &scene.pixels[y * gray::rowPitch(width) + 3 * static_cast<std::size_t>(x)];
         p[0] = b, p[1] = g, p[2] = r;
     };
     for (int y = 0; y < height; ++y) {

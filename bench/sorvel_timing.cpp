@@ -25,6 +25,7 @@
 
 #include "compositor.h"
 #include "gray_conversion_bgrx.h"
+#include "in_place_floor.h"
 #include "scene_client.h"
 #include "virtual_display.h"
 #include "x_connection.h"
@@ -150,14 +151,15 @@ std::vector<std::uint8_t> colourFrame(Display* display) {
     return pixels;
 }
 
-// Each 32-bit-pixel variant this CPU runs, and the dispatched one, on fresh
-// copies of the frame.
+// Each 32-bit-pixel variant this CPU runs, the dispatched one and the
+// in-place floor, on fresh copies of the frame.
 std::vector<ConversionFigure> measureConversions(const std::vector<std::uint8_t>& frame) {
     std::vector<std::pair<std::string, gray::RowConverter>> routines;
     for (const Variant<gray::RowConverter>& variant : gray::bgrxRowConverterVariants()) {
         if (variant.supportedByThisCpu) routines.emplace_back(variant.name, variant.function);
     }
     routines.emplace_back("dispatched", gray::bgrxRowConverterDispatch().chosen());
+    routines.emplace_back("floor", [](std::uint8_t* row, std::size_t n) { bench::inPlaceFloorPass(row, 4 * n); });
     std::vector<ConversionFigure> figures;
     std::vector<std::uint8_t> pixels(frame.size());
     for (const auto& [name, convert] : routines) {

@@ -4,7 +4,6 @@
 #include <cstring>
 #include <utility>
 
-#include "hsl_kernel_simd.h"
 
 namespace velmora::engine {
 namespace {
@@ -87,7 +86,8 @@ void recolourPixel(const std::uint8_t* in, std::uint8_t* out, const HslParameter
 
 std::size_t pixelCountOf(const BitmapRecord& target) {
     if (target.bmWidth <= 0 || target.bmHeight <= 0) return 0;
-    return static_cast<std::size_t>(static_cast<std::uint64_t>(target.bmWidth) * static_cast<std::uint64_t>(target.bmHeight));
+    return static_cast<std::size_t>(static_cast<std::uint64_t>(target.bmWidth) *
+                                    static_cast<std::uint64_t>(target.bmHeight));
 }
 
 }  // namespace
@@ -99,30 +99,12 @@ void recolourPlain(const std::uint8_t* source, std::uint8_t* destination, std::s
     }
 }
 
-void lightnessGrayPlain(const std::uint8_t* source, std::uint8_t* destination, std::size_t pixelCount) {
-    for (std::size_t i = 0; i < pixelCount; ++i, source += 4, destination += 4) {
-        const int sum = std::max({source[0], source[1], source[2]}) + std::min({source[0], source[1], source[2]});
-        const auto gray = static_cast<std::uint8_t>((sum + (sum == 255)) >> 1);
-        const std::uint8_t fourth = source[3];
-        destination[0] = destination[1] = destination[2] = gray;
-        destination[3] = fourth;
-    }
-}
-
 std::span<const Variant<GrayConverter>> lightnessGrayVariants() {
-    static const Variant<GrayConverter> variants[] = {
-        {"plain", lightnessGrayPlain, true},
-#if VELMORA_HAS_X86_VARIANTS
-        {"sse2", lightnessGraySse2, cpu::hasSse2()},
-        {"avx2", lightnessGrayAvx2, cpu::hasAvx2()},
-#endif
-    };
-    return variants;
+    return rows::variantsOf<lightnessGrayPlain, &rows::InstructionSetRows::lightnessGray>();
 }
 
 VariantDispatch<GrayConverter>& lightnessGrayDispatch() {
-    static constinit VariantDispatch<GrayConverter> dispatch(lightnessGrayVariants);
-    return dispatch;
+    return rows::dispatchOf<lightnessGrayPlain, &rows::InstructionSetRows::lightnessGray>();
 }
 
 std::int32_t HslKernel(PixelBufferInfo* info, std::int32_t hue, std::int32_t saturation, std::int32_t lightness) {

@@ -13,6 +13,7 @@
 #include <span>
 
 #include "pixel_buffer_info.h"
+#include "pixel_rows.h"
 #include "variant_dispatch.h"
 
 namespace velmora::engine {
@@ -40,9 +41,7 @@ void recolourPlain(const std::uint8_t* source, std::uint8_t* destination, std::s
 // its lightness, floor((max + min) / 2), except max + min = 255, which gives
 // 128. Variants with the same signature, the plain one first, and the choice
 // HslKernel runs with (tests pin each supported variant through it).
-using GrayConverter = void (*)(const std::uint8_t* source, std::uint8_t* destination, std::size_t pixelCount);
-
-void lightnessGrayPlain(const std::uint8_t* source, std::uint8_t* destination, std::size_t pixelCount);
+// GrayConverter and lightnessGrayPlain are in pixel_rows.h.
 std::span<const Variant<GrayConverter>> lightnessGrayVariants();
 VariantDispatch<GrayConverter>& lightnessGrayDispatch();
 

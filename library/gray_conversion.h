@@ -6,31 +6,14 @@
 #include <cstdint>
 #include <span>
 
+#include "exact_gray.h"
+#include "pixel_rows.h"
 #include "variant_dispatch.h"
 
 namespace velmora::gray {
 
-// Weights of red, green and blue; each is the double nearest to its decimal.
-inline constexpr double kRedWeight = 0.299;
-inline constexpr double kGreenWeight = 0.587;
-inline constexpr double kBlueWeight = 0.114;
-
-// The gray level of one pixel: the weighted sum formed in double precision in
-// the order red, green, blue (each product and sum rounded to double), then
-// truncated toward zero.
-inline std::uint8_t grayLevel(std::uint8_t blue, std::uint8_t green, std::uint8_t red) {
-    double sum = red * kRedWeight;
-    sum = sum + green * kGreenWeight;
-    sum = sum + blue * kBlueWeight;
-    return static_cast<std::uint8_t>(static_cast<int>(sum));
-}
-
-// Converts `pixelCount` consecutive blue-green-red pixels starting at `row`.
-// Every variant reads and writes exactly those 3 * pixelCount bytes.
-using RowConverter = void (*)(std::uint8_t* row, std::size_t pixelCount);
-
-// The readable reference: one pixel at a time.
-void convertRowPlain(std::uint8_t* row, std::size_t pixelCount);
+// grayLevel (exact_gray.h) gives each pixel's gray; RowConverter and the plain
+// convertRowPlain (pixel_rows.h) convert a row of them.
 
 // Every variant built into this binary, the plain one first, and the choice
 // ConvertToGray runs with (tests pin each supported variant through it).

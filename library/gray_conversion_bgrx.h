@@ -13,10 +13,9 @@
 
 namespace velmora::gray {
 
-// The readable reference: one pixel at a time. Converts `pixelCount`
-// consecutive 4-byte pixels starting at `row`; reads and writes exactly those
-// 4 * pixelCount bytes and never changes a pixel's fourth byte.
-void convertBgrxRowPlain(std::uint8_t* row, std::size_t pixelCount);
+// The readable reference is convertBgrxRowPlain (pixel_rows.h): one pixel at a
+// time; it reads and writes exactly 4 * pixelCount bytes and never changes a
+// pixel's fourth byte.
 
 // Every 32-bit-pixel variant built into this binary, the plain one first, and
 // the choice among them (tests pin each supported variant through it). Each
@@ -26,7 +25,8 @@ VariantDispatch<RowConverter>& bgrxRowConverterDispatch();
 
 // Converts `height` rows of `width` 4-byte pixels that lie `bytesPerRow`
 // apart (at least 4 * width) with `convertRow`; bytes between the end of a
-// row's pixels and the next row are left alone.
+// row's pixels and the next row are left alone. No buffer, or a width or
+// height of zero, converts nothing.
 void convertBgrxImage(std::uint8_t* pixels, std::size_t width, std::size_t height,
                       std::size_t bytesPerRow, RowConverter convertRow);
 

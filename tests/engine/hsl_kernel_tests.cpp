@@ -13,6 +13,7 @@
 #include "hsl_kernel.h"
 #include "hsl_model.h"
 #include "runtime_error.h"
+#include "variant_test.h"
 
 namespace {
 
@@ -74,7 +75,7 @@ TEST(HslKernel, AllKeptLeavesEveryColourAsItWas) {
     EXPECT_EQ(dispatched, colours);
 }
 
-TEST(HslKernel, SaturationZeroMatchesTheModelForEveryColourAndEachGrayVariant) {
+TEST(HslKernel, SaturationZeroMatchesTheModelForEveryColour) {
     const std::vector<std::uint8_t> colours = everyColour();
     std::vector<std::uint8_t> result(colours.size());
     for (std::int32_t hue : {kKeep, 0, static_cast<std::int32_t>(kHalf), 3 * static_cast<std::int32_t>(kOne),
@@ -83,23 +84,21 @@ TEST(HslKernel, SaturationZeroMatchesTheModelForEveryColourAndEachGrayVariant) {
         recolourPlain(colours.data(), result.data(), kColours, {hue, 0, kKeep});
         ASSERT_EQ(firstPixelOffModel(colours, result, {hue, 0, kKeep}), kColours);
     }
-    int variantsRun = 0;
-    for (const auto& variant : lightnessGrayVariants()) {
-        if (!variant.supportedByThisCpu) continue;
-        const velmora::PinnedVariant pinned(lightnessGrayDispatch(), variant.name);
-        ASSERT_TRUE(pinned) << variant.name;
-        SCOPED_TRACE(variant.name);
-        std::fill(result.begin(), result.end(), 0);
-        PixelBufferInfo separate = recordFor(colours.data(), result.data(), 4096, 4096);
-        EXPECT_EQ(HslKernel(&separate, 2 * static_cast<std::int32_t>(kOne), 0, kKeep), -1);
-        ASSERT_EQ(firstPixelOffModel(colours, result, {kKeep, 0, kKeep}), kColours);
-        std::vector<std::uint8_t> inPlace = colours;
-        PixelBufferInfo same = recordFor(inPlace.data(), inPlace.data(), 4096, 4096);
-        HslKernel(&same, kKeep, 0, kKeep);
-        ASSERT_EQ(inPlace, result);
-        ++variantsRun;
-    }
-    EXPECT_GE(variantsRun, 1);
+}
+
+// HslKernel pinned to each variant of its gray path in turn.
+class HslGrayPathPinned : public velmora::test::PinnedVariantTest<GrayConverter, lightnessGrayDispatch> {};
+
+TEST_P(HslGrayPathPinned, SaturationZeroMatchesTheModelForEveryColour) {
+    const std::vector<std::uint8_t> colours = everyColour();
+    std::vector<std::uint8_t> result(colours.size());
+    PixelBufferInfo separate = recordFor(colours.data(), result.data(), 4096, 4096);
+    EXPECT_EQ(HslKernel(&separate, 2 * static_cast<std::int32_t>(kOne), 0, kKeep), -1);
+    ASSERT_EQ(firstPixelOffModel(colours, result, {kKeep, 0, kKeep}), kColours);
+    std::vector<std::uint8_t> inPlace = colours;
+    PixelBufferInfo same = recordFor(inPlace.data(), inPlace.data(), 4096, 4096);
+    HslKernel(&same, kKeep, 0, kKeep);
+    ASSERT_EQ(inPlace, result);
 }
 
 TEST(HslKernel, UnpinnedGrayPathRunsTheLastSupportedVariant) {
@@ -111,23 +110,25 @@ TEST(HslKernel, UnpinnedGrayPathRunsTheLastSupportedVariant) {
     EXPECT_EQ(lightnessGrayDispatch().chosen(), lastSupported->function);
 }
 
-TEST(HslKernel, GrayPathVariantsHandleEveryLengthAndAlignment) {
+TEST_P(HslGrayPathPinned, EveryLengthAndAlignmentMatchesTheModel) {
     std::mt19937 random(8);
     std::vector<std::uint8_t> source(4 * 100 + 3);
     for (std::uint8_t& b : source) b = static_cast<std::uint8_t>(random());
     for (std::size_t offset = 0; offset < 4; ++offset) {
-        for (std::size_t count = 0; count <= 33; ++count) {
+        for (std::size_t count = 0; count <= 70; ++count) {
             std::vector<std::uint8_t> expected(4 * count + 8, 0xEE);
-            lightnessGrayPlain(source.data() + offset, expected.data() + 4, count);
-            for (const auto& variant : lightnessGrayVariants()) {
-                if (!variant.supportedByThisCpu) continue;
-                std::vector<std::uint8_t> actual(4 * count + 8, 0xEE);
-                variant.function(source.data() + offset, actual.data() + 4, count);
-                ASSERT_EQ(actual, expected) << variant.name << " count " << count << " offset " << offset;
+            for (std::size_t i = 0; i < count; ++i) {
+                modelRecolour(&source[offset + 4 * i], &expected[4 + 4 * i], kKeep, 0, kKeep);
             }
+            std::vector<std::uint8_t> actual(4 * count + 8, 0xEE);
+            variant()(source.data() + offset, actual.data() + 4, count);
+            ASSERT_EQ(actual, expected) << "count " << count << " offset " << offset;
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Variants, HslGrayPathPinned, velmora::test::everyVariant(lightnessGrayVariants()),
+                         velmora::test::VariantName());
 
 // Pixels as (blue, green, red, fourth) through AdjustHSL in natural units.
 std::array<std::uint8_t, 4> adjusted(std::array<std::uint8_t, 4> pixel, float hue, float saturation,

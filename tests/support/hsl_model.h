@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <utility>
 
@@ -11,9 +12,10 @@ namespace velmora::test {
 
 constexpr std::int64_t kModelOne = 1 << 20;
 
+// component * 255 / 2^20 rounded half up, at most 255.
 inline std::uint8_t modelByte(std::int64_t component) {
-    const std::int64_t x = component * 255;
-    return static_cast<std::uint8_t>(std::min<std::int64_t>((x >> 20) + ((x >> 19) & 1), 255));
+    const std::int64_t rounded = (component * 255 + kModelOne / 2) / kModelOne;
+    return static_cast<std::uint8_t>(std::min<std::int64_t>(rounded, 255));
 }
 
 // One pixel (blue, green, red, fourth) through the model; a saturation above
@@ -64,14 +66,16 @@ inline void modelRecolour(const std::uint8_t* in, std::uint8_t* out, std::int32_
             case 4: blue = p, green = m, red = q; break;
             case 5: blue = m, green = p, red = q; break;
             default: {
-                blue = m, green = q, red = p;
-                if (sector % 2 == 1) std::swap(blue, red);
-                const std::int64_t pair = (sector >> 1) % 128;
-                const int turns = pair == 1 ? 0 : pair == 0 ? 2 : 1;
-                for (int t = 0; t < turns; ++t) {
-                    const std::int64_t oldBlue = blue, oldGreen = green;
-                    blue = red, green = oldBlue, red = oldGreen;
-                }
+                // Beyond sector 5: the triple (m, q, p), its ends exchanged in
+                // odd sectors, turned (blue, green, red) -> (red, blue, green)
+                // by j = (sector / 2) mod 128: not at all for j = 1, twice for
+                // j = 0, once for any other j.
+                std::array<std::int64_t, 3> triple = {m, q, p};
+                if (sector & 1) std::swap(triple[0], triple[2]);
+                const std::int64_t j = (sector / 2) & 127;
+                const int rotations = j == 0 ? 2 : j == 1 ? 0 : 1;
+                for (int r = 0; r < rotations; ++r) triple = {triple[2], triple[0], triple[1]};
+                blue = triple[0], green = triple[1], red = triple[2];
             }
         }
     }
