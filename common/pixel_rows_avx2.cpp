@@ -21,13 +21,25 @@ constexpr std::size_t kAvx2BlockPixels = 16;
 
 inline __m128i loadBytes(const std::uint8_t* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); }
 
-// The four pixels that start at byte `First` of `bytes` as dwords blue, green,
-// red, 0.
+// Spreads one channel of the four pixels that start at byte `First` of
+// `bytes` into four zero-extended dwords.
 template <int First>
-inline __m128i pixelsOfFour(__m128i bytes) {
+inline __m128i channelOfFour(__m128i bytes) {
     return _mm_shuffle_epi8(
-        bytes, _mm_setr_epi8(First, First + 1, First + 2, -1, First + 3, First + 4, First + 5, -1, First + 6, First + 7,
-                             First + 8, -1, First + 9, First + 10, First + 11, -1));
+        bytes, _mm_setr_epi8(First, -1, -1, -1, First + 3, -1, -1, -1, First + 6, -1, -1, -1, First + 9, -1, -1, -1));
+}
+
+// Gray levels of the four pixels that start at byte `First` of `bytes`,
+// computed as grayLevel does, four at a time; gray pixels need one
+// conversion each.
+template <int First, bool GrayPixels>
+inline __m128i grayOfFourInDoubles(__m128i bytes) {
+    using Doubles = LaneTypes<__m256i>::Doubles;
+    const Doubles blue = Doubles(_mm256_cvtepi32_pd(channelOfFour<First>(bytes)));
+    if constexpr (GrayPixels) return _mm256_cvttpd_epi32(__m256d(weightedSumOf(blue, blue, blue)));
+    const Doubles green = Doubles(_mm256_cvtepi32_pd(channelOfFour<First + 1>(bytes)));
+    const Doubles red = Doubles(_mm256_cvtepi32_pd(channelOfFour<First + 2>(bytes)));
+    return _mm256_cvttpd_epi32(__m256d(weightedSumOf(blue, green, red)));
 }
 
 // Writes 16 gray levels (bytes 0..15 of `gray`) as 16 gray pixels.
@@ -39,27 +51,14 @@ inline void storeGrayBlock(std::uint8_t* block, __m128i gray) {
         out + 2, _mm_shuffle_epi8(gray, _mm_setr_epi8(10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15)));
 }
 
-// Gray levels of the eight pixels given as dwords blue, green, red, 0 in
-// `low` and `high`, computed as grayLevel does; gray pixels need one
-// conversion each.
-template <bool GrayPixels>
-inline __m256i grayOfEightInDoubles(__m128i low, __m128i high) {
-    using U32 = LaneTypes<__m256i>::U32;
-    const U32 pixels = U32(_mm256_set_m128i(high, low));
-    const U32 blue = pixels & 0xFFu, green = (pixels >> 8) & 0xFFu, red = (pixels >> 16) & 0xFFu;
-    if constexpr (GrayPixels) return __m256i(grayInDoubles<__m256i>(blue, blue, blue));
-    return __m256i(grayInDoubles<__m256i>(blue, green, red));
-}
-
 // The block's 16 gray levels computed in doubles.
 template <bool GrayPixels>
 inline __m128i grayLevelsInDoubles(const std::uint8_t* block) {
-    const __m256i first =
-        grayOfEightInDoubles<GrayPixels>(pixelsOfFour<0>(loadBytes(block)), pixelsOfFour<0>(loadBytes(block + 12)));
-    const __m256i second = grayOfEightInDoubles<GrayPixels>(pixelsOfFour<0>(loadBytes(block + 24)),
-                                                            pixelsOfFour<4>(loadBytes(block + 32)));
-    const __m256i words = _mm256_permute4x64_epi64(_mm256_packs_epi32(first, second), _MM_SHUFFLE(3, 1, 2, 0));
-    return _mm_packus_epi16(_mm256_castsi256_si128(words), _mm256_extracti128_si256(words, 1));
+    const __m128i gray0 = grayOfFourInDoubles<0, GrayPixels>(loadBytes(block));
+    const __m128i gray1 = grayOfFourInDoubles<0, GrayPixels>(loadBytes(block + 12));
+    const __m128i gray2 = grayOfFourInDoubles<0, GrayPixels>(loadBytes(block + 24));
+    const __m128i gray3 = grayOfFourInDoubles<4, GrayPixels>(loadBytes(block + 32));
+    return _mm_packus_epi16(_mm_packs_epi32(gray0, gray1), _mm_packs_epi32(gray2, gray3));
 }
 
 // The three 16-byte vectors of a block.
@@ -168,7 +167,10 @@ __attribute__((always_inline)) inline void convertBlockAvx2(std::uint8_t* block)
 
 }  // namespace
 
-const InstructionSetRows kAvx2Rows = {convertRow24<kAvx2BlockPixels, convertBlockAvx2>, convertBgrxRow<__m256i>,
-                                      lightnessGrayRow<__m256i>};
+const InstructionSetRows kAvx2Rows = {[](std::uint8_t* row, std::size_t pixelCount) {
+                                          convertRow24<kAvx2BlockPixels>(
+                                              row, pixelCount, [](std::uint8_t* block) { convertBlockAvx2(block); });
+                                      },
+                                      convertBgrxRow<__m256i>, lightnessGrayRow<__m256i>};
 
 }  // namespace velmora::rows

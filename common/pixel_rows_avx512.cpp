@@ -30,8 +30,6 @@ constexpr std::size_t kGroupPixels = 16;
 constexpr std::size_t kGroups = kBlockPixels / kGroupPixels;
 // Where each group's 64-byte load starts: the last one ends with the block.
 constexpr std::array<std::size_t, kGroups> kGroupLoadAt = {0, 48, 96, 128};
-// The byte of each lane that the permute leaves zero: the fourth.
-constexpr __mmask64 kColourBytesOfLanes = 0x7777777777777777ull;
 
 using ByteTable = std::array<std::uint8_t, 64>;
 
@@ -73,40 +71,70 @@ constexpr std::array<ByteTable, 3> kSpreadPermutes = [] {
 
 inline __m512i loadTable(const ByteTable& table) { return _mm512_loadu_si512(table.data()); }
 
-template <std::size_t Group>
-inline __m512i grayOfGroup(const std::uint8_t* block) {
+// The gray levels of a group. In a block that starts gray (text, its
+// smoothed edges) a group of gray pixels goes straight to the doubles, which
+// decide every gray pixel.
+template <std::size_t Group, bool StartsGray>
+inline __m512i grayOfGroup(const std::uint8_t* block, const ExactRoute<__m512i>& route,
+                           LastFlatArea<__m512i>& lastFlat) {
     using U32 = LaneTypes<__m512i>::U32;
     const __m512i bytes = _mm512_loadu_si512(block + kGroupLoadAt[Group]);
-    const U32 pixels = U32(_mm512_maskz_permutexvar_epi8(kColourBytesOfLanes, loadTable(kGroupPermutes[Group]), bytes));
-    return __m512i(exactGrays<__m512i>(pixels));
+    // The fourth byte of each lane is the block's first byte: the exact route
+    // gives it no weight, and every test of a lane masks it off.
+    const U32 pixels = U32(_mm512_permutexvar_epi8(loadTable(kGroupPermutes[Group]), bytes));
+    if constexpr (StartsGray) {
+        if (everyLane(__m512i(((pixels ^ (pixels >> 8)) & 0xFFFFu) == 0))) {
+            const U32 value = pixels & 0xFFu;
+            return __m512i(grayInDoubles<__m512i>(value, value, value));
+        }
+    }
+    return __m512i(exactGrays<__m512i>(pixels, route, lastFlat));
+}
+
+template <bool StartsGray>
+inline __m512i grayOfBlock(const std::uint8_t* block, const ExactRoute<__m512i>& route,
+                           LastFlatArea<__m512i>& lastFlat) {
+    return _mm512_packus_epi16(_mm512_packus_epi32(grayOfGroup<0, StartsGray>(block, route, lastFlat),
+                                                   grayOfGroup<1, StartsGray>(block, route, lastFlat)),
+                               _mm512_packus_epi32(grayOfGroup<2, StartsGray>(block, route, lastFlat),
+                                                   grayOfGroup<3, StartsGray>(block, route, lastFlat)));
 }
 
 // True when all 192 bytes of the block equal `value`.
 inline bool isFlatBlock(const std::uint8_t* block, std::uint8_t value) {
     const __m512i v = _mm512_set1_epi8(static_cast<char>(value));
-    return (_mm512_cmpneq_epi8_mask(_mm512_loadu_si512(block), v) |
-            _mm512_cmpneq_epi8_mask(_mm512_loadu_si512(block + 64), v) |
-            _mm512_cmpneq_epi8_mask(_mm512_loadu_si512(block + 128), v)) == 0;
+    const __mmask64 first = _mm512_cmpneq_epi8_mask(_mm512_loadu_si512(block), v);
+    const __mmask64 second = _mm512_cmpneq_epi8_mask(_mm512_loadu_si512(block + 64), v);
+    const __mmask64 third = _mm512_cmpneq_epi8_mask(_mm512_loadu_si512(block + 128), v);
+    // Tested in mask registers: 32-bit code would move 64-bit masks through memory.
+    return _kortestz_mask64_u8(_kor_mask64(first, second), third);
 }
 
-// Screens are mostly flat areas: a block whose first pixel is gray is tested
-// for one first.
-inline void convertBlockAvx512(std::uint8_t* block) {
-    if (block[0] == block[1] && block[1] == block[2] && isFlatBlock(block, block[0])) {
+// Screens are mostly flat areas and gray text: a block whose first pixel is
+// gray is tested for those first.
+inline void convertBlockAvx512(std::uint8_t* block, const ExactRoute<__m512i>& route, LastFlatArea<__m512i>& lastFlat) {
+    const bool startsGray = block[0] == block[1] && block[1] == block[2];
+    if (startsGray && isFlatBlock(block, block[0])) {
         const __m512i gray = _mm512_set1_epi8(static_cast<char>(grayLevel(block[0], block[0], block[0])));
         for (std::size_t part = 0; part < 3; ++part) _mm512_storeu_si512(block + 64 * part, gray);
         return;
     }
-    const __m512i packed = _mm512_packus_epi16(_mm512_packus_epi32(grayOfGroup<0>(block), grayOfGroup<1>(block)),
-                                               _mm512_packus_epi32(grayOfGroup<2>(block), grayOfGroup<3>(block)));
+    const __m512i packed =
+        startsGray ? grayOfBlock<true>(block, route, lastFlat) : grayOfBlock<false>(block, route, lastFlat);
     for (std::size_t part = 0; part < 3; ++part) {
         _mm512_storeu_si512(block + 64 * part, _mm512_permutexvar_epi8(loadTable(kSpreadPermutes[part]), packed));
     }
 }
 
+void convertRowAvx512(std::uint8_t* row, std::size_t pixelCount) {
+    const ExactRoute<__m512i> route = exactRoute<__m512i>();
+    LastFlatArea<__m512i> lastFlat = noFlatAreaYet<__m512i>();
+    convertRow24<kBlockPixels>(
+        row, pixelCount, [&route, &lastFlat](std::uint8_t* block) { convertBlockAvx512(block, route, lastFlat); });
+}
+
 }  // namespace
 
-const InstructionSetRows kAvx512Rows = {convertRow24<kBlockPixels, convertBlockAvx512>, convertBgrxRow<__m512i>,
-                                        lightnessGrayRow<__m512i>};
+const InstructionSetRows kAvx512Rows = {convertRowAvx512, convertBgrxRow<__m512i>, lightnessGrayRow<__m512i>};
 
 }  // namespace velmora::rows

@@ -31,7 +31,6 @@ struct LaneTypes {
     typedef std::uint32_t U32 __attribute__((vector_size(sizeof(V))));
     typedef std::uint16_t U16 __attribute__((vector_size(sizeof(V))));
     typedef std::uint8_t U8 __attribute__((vector_size(sizeof(V))));
-    typedef std::int32_t HalfI32 __attribute__((vector_size(sizeof(V) / 2)));
     typedef double Doubles __attribute__((vector_size(sizeof(V))));
 };
 
@@ -96,109 +95,221 @@ inline bool everyLane(V mask) {
     return !anyLane<V>(~mask);
 }
 
+// Whether every 32-bit lane of `a` equals that of `b`.
+template <typename V>
+inline bool sameLanes(typename LaneTypes<V>::U32 a, typename LaneTypes<V>::U32 b) {
+    if constexpr (sizeof(V) == 64) {
+        return _mm512_cmpneq_epi32_mask(V(a), V(b)) == 0;
+    } else {
+        return everyLane(V(a == b));
+    }
+}
+
 // ---- The exact gray ----------------------------------------------------------
 
-// N = 299 R + 587 G + 114 B of every lane; the fourth byte counts for nothing.
+// `lanes` in every lane, as a value the compiler must keep in a register:
+// left to itself it rebuilds every vector constant from an immediate inside
+// the loop, on the port the byte permutes need.
+template <typename U>
+inline U keptInRegister(std::uint32_t lanes) {
+    U value = U{} + lanes;
+    __asm__("" : "+v"(value));
+    return value;
+}
+
+// The constants of the exact route, made once per row (exactRoute).
 template <typename V>
-inline typename LaneTypes<V>::U32 weightedSums(typename LaneTypes<V>::U32 pixels) {
+struct ExactRoute {
     using U32 = typename LaneTypes<V>::U32;
+    // Multiply-add weights of the words (blue, red) and (green, fourth); for
+    // 512 bits, dot-product weights of the bytes.
+    U32 firstWeights, secondWeights;
+    U32 everyOtherByte, lowBits, reciprocal, inverse, bound;
+};
+
+template <typename V>
+inline ExactRoute<V> exactRoute() {
+    using U32 = typename LaneTypes<V>::U32;
+    const auto splat = keptInRegister<U32>;
     if constexpr (sizeof(V) == 64) {
         // Bytes times signed bytes: the weights above 127 are split as
         // 256 (R + 2 G) + (299 - 256) R + (587 - 512) G + 114 B.
-        constexpr int kWholeParts = (1 << 16) | (2 << 8);
-        constexpr int kRemainders =
+        constexpr std::uint32_t kWholeParts = (1 << 16) | (2 << 8);
+        constexpr std::uint32_t kRemainders =
             ((kRedThousandths - 256) << 16) | ((kGreenThousandths - 512) << 8) | kBlueThousandths;
-        const V wholes = _mm512_dpbusd_epi32(_mm512_setzero_si512(), V(pixels), _mm512_set1_epi32(kWholeParts));
-        return U32(_mm512_dpbusd_epi32(_mm512_slli_epi32(wholes, 8), V(pixels), _mm512_set1_epi32(kRemainders)));
+        return {splat(kWholeParts),
+                splat(kRemainders),
+                U32{},
+                splat((1u << kEighthsShift) - 1),
+                splat(kEighthsReciprocal),
+                splat(kInverseOfEighthsDivisor),
+                splat(kMultipleOfEighthsDivisorBound)};
     } else {
-        const U32 everyOtherByte = U32{} + 0x00FF00FFu;
-        const U32 blueRed = pixels & everyOtherByte;
-        const U32 greenFourth = (pixels >> 8) & everyOtherByte;
-        const U32 blueRedWeights = U32{} + static_cast<std::uint32_t>((kRedThousandths << 16) | kBlueThousandths);
-        const U32 greenWeight = U32{} + static_cast<std::uint32_t>(kGreenThousandths);
-        return U32(multiplyAddPairs(V(blueRed), V(blueRedWeights))) +
-               U32(multiplyAddPairs(V(greenFourth), V(greenWeight)));
+        return {splat((kRedThousandths << 16) | kBlueThousandths),
+                splat(kGreenThousandths),
+                splat(0x00FF00FFu),
+                splat((1u << kEighthsShift) - 1),
+                splat(kEighthsReciprocal),
+                splat(kInverseOfEighthsDivisor),
+                splat(kMultipleOfEighthsDivisorBound)};
+    }
+}
+
+// N = 299 R + 587 G + 114 B of every lane; the fourth byte counts for nothing.
+template <typename V>
+inline typename LaneTypes<V>::U32 weightedSums(typename LaneTypes<V>::U32 pixels, const ExactRoute<V>& route) {
+    using U32 = typename LaneTypes<V>::U32;
+    if constexpr (sizeof(V) == 64) {
+        const V wholes = _mm512_dpbusd_epi32(_mm512_setzero_si512(), V(pixels), V(route.firstWeights));
+        return U32(_mm512_dpbusd_epi32(_mm512_slli_epi32(wholes, 8), V(pixels), V(route.secondWeights)));
+    } else {
+        const U32 blueRed = pixels & route.everyOtherByte;
+        const U32 greenFourth = (pixels >> 8) & route.everyOtherByte;
+        return U32(multiplyAddPairs(V(blueRed), V(route.firstWeights))) +
+               U32(multiplyAddPairs(V(greenFourth), V(route.secondWeights)));
     }
 }
 
 // N / 1000 of every lane, exact for every N up to kMaxWeightedSum.
 template <typename V>
-inline typename LaneTypes<V>::U32 thousandths(typename LaneTypes<V>::U32 sums) {
+inline typename LaneTypes<V>::U32 thousandths(typename LaneTypes<V>::U32 sums, const ExactRoute<V>& route) {
     using U32 = typename LaneTypes<V>::U32;
     const U32 eighths = sums >> kEighthsShift;
-    return U32(highHalfOfProducts16(V(eighths), V(U32{} + kEighthsReciprocal))) >> kQuotientShift;
+    return U32(highHalfOfProducts16(V(eighths), V(route.reciprocal))) >> kQuotientShift;
 }
 
 // Whether any lane's N is a multiple of 1000.
 template <typename V>
-inline bool anyMultipleOf1000(typename LaneTypes<V>::U32 sums) {
+inline bool anyMultipleOf1000(typename LaneTypes<V>::U32 sums, const ExactRoute<V>& route) {
     using U32 = typename LaneTypes<V>::U32;
     using U16 = typename LaneTypes<V>::U16;
     const U32 eighths = sums >> kEighthsShift;
     // The upper 16 bits of each lane are zero in `eighths` and so in the product.
-    const U32 timesInverse = U32(U16(eighths) * static_cast<std::uint16_t>(kInverseOfEighthsDivisor));
-    constexpr std::uint32_t kLowBits = (1u << kEighthsShift) - 1;
+    const U32 timesInverse = U32(U16(eighths) * U16(route.inverse));
     if constexpr (sizeof(V) == 64) {
-        const __mmask16 multiplesOf8 = _mm512_testn_epi32_mask(V(sums), _mm512_set1_epi32(kLowBits));
-        return _mm512_mask_cmple_epu32_mask(multiplesOf8, V(timesInverse),
-                                            _mm512_set1_epi32(kMultipleOfEighthsDivisorBound)) != 0;
+        const __mmask16 multiplesOf8 = _mm512_testn_epi32_mask(V(sums), V(route.lowBits));
+        return _mm512_mask_cmple_epu32_mask(multiplesOf8, V(timesInverse), V(route.bound)) != 0;
     } else {
-        return anyLane(V(((sums & kLowBits) == 0) & (timesInverse <= kMultipleOfEighthsDivisorBound)));
+        return anyLane(V(((sums & route.lowBits) == 0) & (timesInverse <= route.bound)));
     }
 }
 
 // Gray levels of the lanes' blue, green and red values (0..255 each) computed
 // as grayLevel does: products and sums in doubles, in the same order.
+template <int Half, typename V>
+inline typename LaneTypes<V>::Doubles halfAsDoubles(V v) {
+    using Doubles = typename LaneTypes<V>::Doubles;
+    if constexpr (sizeof(V) == 16) {
+        return Doubles(_mm_cvtepi32_pd(Half ? _mm_unpackhi_epi64(v, v) : v));
+    } else if constexpr (sizeof(V) == 32) {
+        return Doubles(_mm256_cvtepi32_pd(Half ? _mm256_extracti128_si256(v, 1) : _mm256_castsi256_si128(v)));
+    } else {
+        return Doubles(_mm512_cvtepi32_pd(Half ? _mm512_extracti64x4_epi64(v, 1) : _mm512_castsi512_si256(v)));
+    }
+}
+
 template <typename V>
-inline typename LaneTypes<V>::Doubles halfAsDoubles(typename LaneTypes<V>::U32 v, std::size_t half) {
-    typename LaneTypes<V>::HalfI32 h;
-    std::memcpy(&h, reinterpret_cast<const char*>(&v) + half * sizeof(h), sizeof h);
-    return __builtin_convertvector(h, typename LaneTypes<V>::Doubles);
+inline V joinedTruncations(typename LaneTypes<V>::Doubles low, typename LaneTypes<V>::Doubles high) {
+    if constexpr (sizeof(V) == 16) {
+        return _mm_unpacklo_epi64(_mm_cvttpd_epi32(__m128d(low)), _mm_cvttpd_epi32(__m128d(high)));
+    } else if constexpr (sizeof(V) == 32) {
+        return _mm256_set_m128i(_mm256_cvttpd_epi32(__m256d(high)), _mm256_cvttpd_epi32(__m256d(low)));
+    } else {
+        return _mm512_inserti64x4(_mm512_castsi256_si512(_mm512_cvttpd_epi32(__m512d(low))),
+                                  _mm512_cvttpd_epi32(__m512d(high)), 1);
+    }
+}
+
+// grayLevel's sum of channel values held as doubles, in its order.
+template <typename Doubles>
+inline Doubles weightedSumOf(Doubles blue, Doubles green, Doubles red) {
+    Doubles sum = red * kRedWeight;
+    sum = sum + green * kGreenWeight;
+    return sum + blue * kBlueWeight;
+}
+
+template <int Half, typename V>
+inline typename LaneTypes<V>::Doubles weightedSumInDoubles(V blue, V green, V red) {
+    return weightedSumOf(halfAsDoubles<Half>(blue), halfAsDoubles<Half>(green), halfAsDoubles<Half>(red));
 }
 
 template <typename V>
 inline typename LaneTypes<V>::U32 grayInDoubles(typename LaneTypes<V>::U32 blue, typename LaneTypes<V>::U32 green,
                                                 typename LaneTypes<V>::U32 red) {
-    typename LaneTypes<V>::U32 result;
-    for (std::size_t half = 0; half < 2; ++half) {
-        typename LaneTypes<V>::Doubles sum = halfAsDoubles<V>(red, half) * kRedWeight;
-        sum = sum + halfAsDoubles<V>(green, half) * kGreenWeight;
-        sum = sum + halfAsDoubles<V>(blue, half) * kBlueWeight;
-        const auto truncated = __builtin_convertvector(sum, typename LaneTypes<V>::HalfI32);
-        std::memcpy(reinterpret_cast<char*>(&result) + half * sizeof(truncated), &truncated, sizeof truncated);
-    }
-    return result;
+    return typename LaneTypes<V>::U32(joinedTruncations<V>(weightedSumInDoubles<0>(V(blue), V(green), V(red)),
+                                                           weightedSumInDoubles<1>(V(blue), V(green), V(red))));
+}
+
+// The colour of the last flat area of a row and its gray, in every lane:
+// screens repeat one colour over many vectors.
+template <typename V>
+struct LastFlatArea {
+    typename LaneTypes<V>::U32 colours, grays;
+};
+
+template <typename V>
+inline LastFlatArea<V> noFlatAreaYet() {
+    using U32 = typename LaneTypes<V>::U32;
+    return {U32{} + ~0u, U32{}};  // a colour no pixel has: colours have 24 bits
 }
 
 // The lanes where some N is a multiple of 1000: only the double arithmetic
 // decides them. Areas of one colour are computed once, gray pixels with one
 // conversion each.
 template <typename V>
-__attribute__((noinline)) typename LaneTypes<V>::U32 grayWhereMultiples(typename LaneTypes<V>::U32 pixels) {
+inline typename LaneTypes<V>::U32 grayWhereMultiples(typename LaneTypes<V>::U32 pixels, LastFlatArea<V>& lastFlat) {
     using U32 = typename LaneTypes<V>::U32;
     const U32 colours = pixels & 0x00FFFFFFu;
-    if (everyLane(V(colours == colours[0]))) {
-        return U32{} + grayLevel(static_cast<std::uint8_t>(colours[0]), static_cast<std::uint8_t>(colours[0] >> 8),
-                                 static_cast<std::uint8_t>(colours[0] >> 16));
+    if (sameLanes<V>(colours, U32{} + colours[0])) {
+        const std::uint32_t colour = colours[0];
+        lastFlat = {U32{} + colour,
+                    U32{} + grayLevel(static_cast<std::uint8_t>(colour), static_cast<std::uint8_t>(colour >> 8),
+                                      static_cast<std::uint8_t>(colour >> 16))};
+        return lastFlat.grays;
     }
     const U32 blue = pixels & 0xFFu, green = (pixels >> 8) & 0xFFu, red = (pixels >> 16) & 0xFFu;
-    if (everyLane(V((blue == green) & (green == red)))) return grayInDoubles<V>(blue, blue, blue);
+    if (sameLanes<V>(blue, green) && sameLanes<V>(green, red)) return grayInDoubles<V>(blue, blue, blue);
     return grayInDoubles<V>(blue, green, red);
 }
 
 // The gray level (0..255) of every lane's pixel, exactly grayLevel's.
 template <typename V>
-inline typename LaneTypes<V>::U32 exactGrays(typename LaneTypes<V>::U32 pixels) {
-    const auto sums = weightedSums<V>(pixels);
-    if (__builtin_expect(anyMultipleOf1000<V>(sums), 0)) return grayWhereMultiples<V>(pixels);
-    return thousandths<V>(sums);
+inline typename LaneTypes<V>::U32 exactGrays(typename LaneTypes<V>::U32 pixels, const ExactRoute<V>& route,
+                                             LastFlatArea<V>& lastFlat) {
+    const auto sums = weightedSums<V>(pixels, route);
+    if (__builtin_expect(anyMultipleOf1000<V>(sums, route), 0)) return grayWhereMultiples<V>(pixels, lastFlat);
+    return thousandths<V>(sums, route);
+}
+
+// exactGrays for what screens show: within a flat area and for gray pixels
+// (text and its smoothed edges) the integer route, which would find
+// multiples of 1000 there, is skipped.
+template <typename V>
+inline typename LaneTypes<V>::U32 screenGrays(typename LaneTypes<V>::U32 pixels, const ExactRoute<V>& route,
+                                              LastFlatArea<V>& lastFlat) {
+    using U32 = typename LaneTypes<V>::U32;
+    if (sameLanes<V>(pixels & 0x00FFFFFFu, lastFlat.colours)) return lastFlat.grays;
+    const std::uint32_t first = pixels[0];
+    const bool startsGray = ((first ^ (first >> 8)) & 0xFFFFu) == 0;
+    if (startsGray && sameLanes<V>((pixels ^ (pixels >> 8)) & 0xFFFFu, U32{})) {
+        return grayWhereMultiples<V>(pixels, lastFlat);
+    }
+    return exactGrays<V>(pixels, route, lastFlat);
 }
 
 // The pixels with each colour byte replaced by the lane's gray (0..255) and
 // the fourth byte kept.
 template <typename V>
 inline typename LaneTypes<V>::U32 withGray(typename LaneTypes<V>::U32 pixels, typename LaneTypes<V>::U32 gray) {
-    return (pixels & 0xFF000000u) | gray | (gray << 8) | (gray << 16);
+    if constexpr (sizeof(V) == 64) {
+        // The low byte of each lane copied into its three colour bytes, the
+        // fourth left zero.
+        const V spread =
+            _mm512_shuffle_epi8(V(gray), _mm512_set4_epi32(0x800C0C0C, 0x80080808, 0x80040404, 0x80000000));
+        return (pixels & 0xFF000000u) | typename LaneTypes<V>::U32(spread);
+    } else {
+        return (pixels & 0xFF000000u) | gray | (gray << 8) | (gray << 16);
+    }
 }
 
 // ---- The lightness gray -----------------------------------------------------
@@ -230,12 +341,12 @@ inline void blockThenRest(const std::uint8_t* source, std::uint8_t* destination,
     rest(source + wholeBytes, destination + wholeBytes, pixelCount % BlockPixels);
 }
 
-// The 24-bit converter of one width: whole blocks by `ConvertBlock`, the rest
-// by the plain routine.
-template <std::size_t BlockPixels, void (*ConvertBlock)(std::uint8_t*)>
-void convertRow24(std::uint8_t* row, std::size_t pixelCount) {
+// The 24-bit converter's row: whole blocks of `BlockPixels` by `convertBlock`,
+// the rest by the plain routine.
+template <std::size_t BlockPixels, typename ConvertBlock>
+void convertRow24(std::uint8_t* row, std::size_t pixelCount, ConvertBlock convertBlock) {
     blockThenRest<BlockPixels, 3>(
-        row, row, pixelCount, [](const std::uint8_t*, std::uint8_t* block) { ConvertBlock(block); },
+        row, row, pixelCount, [&convertBlock](const std::uint8_t*, std::uint8_t* block) { convertBlock(block); },
         [](const std::uint8_t*, std::uint8_t* rest, std::size_t count) { gray::convertRowPlain(rest, count); });
 }
 
@@ -243,11 +354,13 @@ void convertRow24(std::uint8_t* row, std::size_t pixelCount) {
 template <typename V>
 void convertBgrxRow(std::uint8_t* row, std::size_t pixelCount) {
     using U32 = typename LaneTypes<V>::U32;
+    const ExactRoute<V> route = exactRoute<V>();
+    LastFlatArea<V> lastFlat = noFlatAreaYet<V>();
     blockThenRest<kLanes<V>, 4>(
         row, row, pixelCount,
-        [](const std::uint8_t*, std::uint8_t* at) {
+        [&route, &lastFlat](const std::uint8_t*, std::uint8_t* at) {
             const U32 pixels = loadLanes<U32>(at);
-            storeLanes(at, withGray<V>(pixels, exactGrays<V>(pixels)));
+            storeLanes(at, withGray<V>(pixels, screenGrays<V>(pixels, route, lastFlat)));
         },
         [](const std::uint8_t*, std::uint8_t* at, std::size_t rest) { gray::convertBgrxRowPlain(at, rest); });
 }
