@@ -104,12 +104,15 @@ void strengthBgrxRow(std::uint8_t* row, std::size_t pixelCount, unsigned percent
     using U16 = typename LaneTypes<V>::U16;
     // Byte pairs (channel, gray) are weighted (100 - percent, percent).
     const V weights = V(U16{} + static_cast<std::uint16_t>(percent << 8 | (100 - percent)));
+    const ExactRoute<V> route = exactRoute<V>();
+    LastFlatArea<V> lastFlat = noFlatAreaYet<V>();
     blockThenRest<kLanes<V>, 4>(
         row, row, pixelCount,
-        [weights](const std::uint8_t*, std::uint8_t* at) {
+        [weights, &route, &lastFlat](const std::uint8_t*, std::uint8_t* at) {
             const U32 pixels = loadLanes<U32>(at);
             // The fourth byte is paired with itself, so that it comes out as it was.
-            const V towardBytes = V(grayInColourBytes<V>(exactGrays<V>(pixels)) | (pixels & 0xFF000000u));
+            const U32 grays = screenGrays<V>(pixels, route, lastFlat);
+            const V towardBytes = V(grayInColourBytes<V>(grays) | (pixels & 0xFF000000u));
             const V moved = packToBytes(movedChannels(interleaveLowBytes(V(pixels), towardBytes), weights),
                                         movedChannels(interleaveHighBytes(V(pixels), towardBytes), weights));
             storeLanes(at, U32(moved));
