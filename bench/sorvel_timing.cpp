@@ -163,6 +163,21 @@ std::vector<std::uint8_t> colourFrame(Display* display) {
     return pixels;
 }
 
+// The median time of `convert` over kFrames fresh copies of the frame.
+double medianConversionMs(const std::vector<std::uint8_t>& frame, const std::function<void(std::uint8_t*)>& convert) {
+    std::vector<std::uint8_t> pixels(frame.size());
+    std::vector<double> times;
+    for (int i = 0; i < kFrames; ++i) {
+        std::memcpy(pixels.data(), frame.data(), frame.size());
+        const auto start = Clock::now();
+        convert(pixels.data());
+        asm volatile("" : : "r"(pixels.data()) : "memory");
+        times.push_back(millisecondsSince(start));
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
 // Each 32-bit-pixel variant this CPU runs, the dispatched one and the
 // in-place floor, on fresh copies of the frame.
 std::vector<ConversionFigure> measureConversions(const std::vector<std::uint8_t>& frame) {
@@ -173,18 +188,11 @@ std::vector<ConversionFigure> measureConversions(const std::vector<std::uint8_t>
     routines.emplace_back("dispatched", gray::bgrxRowConverterDispatch().chosen());
     routines.emplace_back("floor", [](std::uint8_t* row, std::size_t n) { bench::inPlaceFloorPass(row, 4 * n); });
     std::vector<ConversionFigure> figures;
-    std::vector<std::uint8_t> pixels(frame.size());
     for (const auto& [name, convert] : routines) {
-        std::vector<double> times;
-        for (int i = 0; i < kFrames; ++i) {
-            std::memcpy(pixels.data(), frame.data(), frame.size());
-            const auto start = Clock::now();
-            gray::convertBgrxImage(pixels.data(), kWidth, kHeight, 4 * static_cast<std::size_t>(kWidth), convert);
-            asm volatile("" : : "r"(pixels.data()) : "memory");
-            times.push_back(millisecondsSince(start));
-        }
-        std::sort(times.begin(), times.end());
-        figures.push_back({name, times[times.size() / 2]});
+        figures.push_back({name, medianConversionMs(frame, [convert](std::uint8_t* pixels) {
+                               gray::convertBgrxImage(pixels, kWidth, kHeight, 4 * static_cast<std::size_t>(kWidth),
+                                                      convert);
+                           })});
     }
     return figures;
 }
@@ -240,19 +248,6 @@ double medianWholeFrameMs(x11::Compositor& compositor, Display* display) {
 // Each instruction set's gray and strength converters on fresh copies of the frame.
 std::vector<std::pair<std::string, std::pair<double, double>>> measureConverters(
     const std::vector<std::uint8_t>& frame) {
-    const auto median = [&frame](const std::function<void(std::uint8_t*)>& convert) {
-        std::vector<std::uint8_t> pixels(frame.size());
-        std::vector<double> times;
-        for (int i = 0; i < kFrames; ++i) {
-            std::memcpy(pixels.data(), frame.data(), frame.size());
-            const auto start = Clock::now();
-            convert(pixels.data());
-            asm volatile("" : : "r"(pixels.data()) : "memory");
-            times.push_back(millisecondsSince(start));
-        }
-        std::sort(times.begin(), times.end());
-        return times[times.size() / 2];
-    };
     std::vector<std::pair<std::string, std::pair<double, double>>> figures;
     const auto grays = gray::bgrxRowConverterVariants();
     const auto strengths = gray::strengthRowConverterVariants();
@@ -260,10 +255,10 @@ std::vector<std::pair<std::string, std::pair<double, double>>> measureConverters
         if (!grays[i].supportedByThisCpu) continue;
         const gray::RowConverter grayRow = grays[i].function;
         const gray::StrengthRowConverter strengthRow = strengths[i].function;
-        const double grayMs = median([grayRow](std::uint8_t* pixels) {
+        const double grayMs = medianConversionMs(frame, [grayRow](std::uint8_t* pixels) {
             gray::convertBgrxImage(pixels, kWidth, kHeight, 4 * static_cast<std::size_t>(kWidth), grayRow);
         });
-        const double strengthMs = median([strengthRow](std::uint8_t* pixels) {
+        const double strengthMs = medianConversionMs(frame, [strengthRow](std::uint8_t* pixels) {
             gray::convertBgrxImageTowardGray(pixels, kWidth, kHeight, 4 * static_cast<std::size_t>(kWidth), 70,
                                              strengthRow);
         });

@@ -62,26 +62,6 @@ inline V packToBytes(V a, V b) {
         [](auto x, auto y) { return _mm512_packus_epi16(x, y); });
 }
 
-// Each lane's gray (0..255) in its three colour bytes, the fourth byte zero.
-template <typename V>
-inline typename LaneTypes<V>::U32 grayInColourBytes(typename LaneTypes<V>::U32 gray) {
-    using U32 = typename LaneTypes<V>::U32;
-    if constexpr (sizeof(V) == 16) {
-        return gray | gray << 8 | gray << 16;
-    } else {
-        // Byte 0 of each lane into bytes 0 to 2; an index with its top bit set
-        // gives zero. The indices count within each 128-bit lane.
-        U32 spread;
-        for (std::size_t lane = 0; lane < kLanes<V>; ++lane) {
-            spread[lane] = static_cast<std::uint32_t>(lane % 4 * 4) * 0x010101u | 0x80000000u;
-        }
-        if constexpr (sizeof(V) == 32)
-            return U32(_mm256_shuffle_epi8(V(gray), V(spread)));
-        else
-            return U32(_mm512_shuffle_epi8(V(gray), V(spread)));
-    }
-}
-
 // (channel, gray) byte pairs times (100 - percent, percent), plus 50, over
 // 100: each 16-bit lane's channel moved toward its gray. SSE2 lacks the byte
 // multiply-add: there the channel and the gray are multiplied apart.
@@ -112,7 +92,7 @@ void strengthBgrxRow(std::uint8_t* row, std::size_t pixelCount, unsigned percent
             const U32 pixels = loadLanes<U32>(at);
             // The fourth byte is paired with itself, so that it comes out as it was.
             const U32 grays = screenGrays<V>(pixels, route, lastFlat);
-            const V towardBytes = V(grayInColourBytes<V>(grays) | (pixels & 0xFF000000u));
+            const V towardBytes = V(withGray<V>(pixels, grays));
             const V moved = packToBytes(movedChannels(interleaveLowBytes(V(pixels), towardBytes), weights),
                                         movedChannels(interleaveHighBytes(V(pixels), towardBytes), weights));
             storeLanes(at, U32(moved));

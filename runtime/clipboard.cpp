@@ -55,8 +55,8 @@ HBITMAP bitmapFromDib(UINT format) {
     const PackedBitmapCheck checked = checkPackedBitmap(packed, GlobalSize(dib));
     if (!checked.accepted()) throw invalidFormat();
     const auto* info = reinterpret_cast<const BITMAPINFO*>(packed);
-    return gdi32::CreateDIBitmap(WindowDC::screen().get(), &info->bmiHeader, CBM_INIT, packed + checked.layout.pixelsOffset,
-                                 info, DIB_RGB_COLORS);
+    const BYTE* pixels = packed + checked.layout.pixelsOffset;
+    return gdi32::CreateDIBitmap(WindowDC::screen().get(), &info->bmiHeader, CBM_INIT, pixels, info, DIB_RGB_COLORS);
 }
 
 }  // namespace

@@ -51,9 +51,8 @@ void RootBackgroundWatch::onRecorded(XPointer watchPointer, XRecordInterceptData
     auto* watch = reinterpret_cast<RootBackgroundWatch*>(watchPointer);
     if (data->category == XRecordFromClient && data->data != nullptr) {
         const std::span<const unsigned char> request(data->data, 4 * static_cast<std::size_t>(data->data_len));
-        if (auto change = decodeRootBackgroundRequest(request, data->client_swapped, static_cast<std::uint32_t>(watch->root_))) {
-            watch->change_ = change;
-        }
+        const auto root = static_cast<std::uint32_t>(watch->root_);
+        if (auto change = decodeRootBackgroundRequest(request, data->client_swapped, root)) watch->change_ = change;
     }
     XRecordFreeData(data);
 }

@@ -30,16 +30,22 @@ HWND serviceWindow = nullptr;
 unsigned captures = 0;
 bool malformedFirst = false;
 
-// The screen as a 32-bit bottom-up DIB in movable global memory (the
-// clipboard's form): the header, then the pixels. Null on failure.
-HGLOBAL copyOfTheScreen() {
+// The header of a bottom-up DIB of the screen's size; no image size stated.
+BITMAPINFOHEADER screenSizedHeader(WORD bitCount, DWORD compression) {
     BITMAPINFOHEADER header{};
     header.biSize = sizeof(header);
     header.biWidth = GetSystemMetrics(SM_CXSCREEN);
     header.biHeight = GetSystemMetrics(SM_CYSCREEN);
     header.biPlanes = 1;
-    header.biBitCount = 32;
-    header.biCompression = BI_RGB;
+    header.biBitCount = bitCount;
+    header.biCompression = compression;
+    return header;
+}
+
+// The screen as a 32-bit bottom-up DIB in movable global memory (the
+// clipboard's form): the header, then the pixels. Null on failure.
+HGLOBAL copyOfTheScreen() {
+    BITMAPINFOHEADER header = screenSizedHeader(32, BI_RGB);
     header.biSizeImage = 4 * header.biWidth * header.biHeight;
 
     HDC screen = GetDC(nullptr);
@@ -70,14 +76,7 @@ HGLOBAL copyOfTheScreen() {
 // size of 0 and whose runs never reach their end-of-bitmap mark: a decoder
 // that trusted them would read on past the block.
 HGLOBAL malformedImage() {
-    BITMAPINFOHEADER header{};
-    header.biSize = sizeof(header);
-    header.biWidth = GetSystemMetrics(SM_CXSCREEN);
-    header.biHeight = GetSystemMetrics(SM_CYSCREEN);
-    header.biPlanes = 1;
-    header.biBitCount = 8;
-    header.biCompression = BI_RLE8;
-    header.biSizeImage = 0;
+    const BITMAPINFOHEADER header = screenSizedHeader(8, BI_RLE8);
     constexpr std::size_t kPaletteBytes = 256 * sizeof(RGBQUAD), kRunBytes = 64;
     HGLOBAL image = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(header) + kPaletteBytes + kRunBytes);
     if (auto* bytes = static_cast<std::uint8_t*>(image ? GlobalLock(image) : nullptr)) {
