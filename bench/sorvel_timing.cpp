@@ -132,24 +132,8 @@ private:
 struct RefreshFigures {
     StageTimes stages;  // summed over kFrames, each stage waited for
     double wholeMs = 0;      // per frame, the stages not waited for
-    double memcpyMs = 0;
-    std::vector<ConversionFigure> conversions;  // of one colour frame, alone
+    std::vector<ConversionFigure> conversions;  // of one colour frame alone, memcpy first
 };
-
-double memcpyMilliseconds() {
-    const std::size_t bytes = 4 * static_cast<std::size_t>(kWidth) * kHeight;
-    std::vector<unsigned char> from(bytes, 0x5A), to(bytes);
-    std::vector<double> times;
-    for (int i = 0; i < kFrames; ++i) {
-        from[static_cast<std::size_t>(i)] ^= 1;
-        const auto start = Clock::now();
-        std::memcpy(to.data(), from.data(), bytes);
-        asm volatile("" : : "r"(to.data()) : "memory");
-        times.push_back(millisecondsSince(start));
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
 
 // The screen's colour frame as the overlay fetches it: 32-bit pixels.
 std::vector<std::uint8_t> colourFrame(Display* display) {
@@ -163,37 +147,66 @@ std::vector<std::uint8_t> colourFrame(Display* display) {
     return pixels;
 }
 
-// The median time of `convert` over kFrames fresh copies of the frame.
-double medianConversionMs(const std::vector<std::uint8_t>& frame, const std::function<void(std::uint8_t*)>& convert) {
-    std::vector<std::uint8_t> pixels(frame.size());
-    std::vector<double> times;
-    for (int i = 0; i < kFrames; ++i) {
-        std::memcpy(pixels.data(), frame.data(), frame.size());
-        const auto start = Clock::now();
-        convert(pixels.data());
-        asm volatile("" : : "r"(pixels.data()) : "memory");
-        times.push_back(millisecondsSince(start));
-    }
+using FrameRoutine = std::function<void(std::uint8_t* pixels)>;
+
+double median(std::vector<double> times) {
     std::sort(times.begin(), times.end());
     return times[times.size() / 2];
 }
 
+// The median time of a memcpy of the frame and of each routine over kFrames
+// rounds, each round running every routine once on a fresh memcpy of the
+// frame (the memcpy timed): a change of the machine's load falls on all of
+// them alike, so that their ratios hold.
+struct InterleavedMedians {
+    double memcpyMs = 0;
+    std::vector<double> routineMs;
+};
+
+InterleavedMedians interleavedMedians(const std::vector<std::uint8_t>& frame, const std::vector<FrameRoutine>& routines) {
+    std::vector<std::uint8_t> pixels(frame.size());
+    std::vector<double> copyTimes;
+    std::vector<std::vector<double>> times(routines.size());
+    for (int round = 0; round < kFrames; ++round) {
+        for (std::size_t r = 0; r < routines.size(); ++r) {
+            auto start = Clock::now();
+            std::memcpy(pixels.data(), frame.data(), frame.size());
+            asm volatile("" : : "r"(pixels.data()) : "memory");
+            copyTimes.push_back(millisecondsSince(start));
+            start = Clock::now();
+            routines[r](pixels.data());
+            asm volatile("" : : "r"(pixels.data()) : "memory");
+            times[r].push_back(millisecondsSince(start));
+        }
+    }
+    InterleavedMedians medians{median(copyTimes), {}};
+    for (const std::vector<double>& routineTimes : times) medians.routineMs.push_back(median(routineTimes));
+    return medians;
+}
+
+FrameRoutine grayOfFrame(gray::RowConverter convert) {
+    return [convert](std::uint8_t* pixels) {
+        gray::convertBgrxImage(pixels, kWidth, kHeight, 4 * static_cast<std::size_t>(kWidth), convert);
+    };
+}
+
 // Each 32-bit-pixel variant this CPU runs, the dispatched one and the
-// in-place floor, on fresh copies of the frame.
+// in-place floor, on fresh copies of the frame, after the memcpy that made them.
 std::vector<ConversionFigure> measureConversions(const std::vector<std::uint8_t>& frame) {
-    std::vector<std::pair<std::string, gray::RowConverter>> routines;
+    std::vector<std::string> names;
+    std::vector<FrameRoutine> routines;
     for (const Variant<gray::RowConverter>& variant : gray::bgrxRowConverterVariants()) {
-        if (variant.supportedByThisCpu) routines.emplace_back(variant.name, variant.function);
+        if (!variant.supportedByThisCpu) continue;
+        names.push_back(variant.name);
+        routines.push_back(grayOfFrame(variant.function));
     }
-    routines.emplace_back("dispatched", gray::bgrxRowConverterDispatch().chosen());
-    routines.emplace_back("floor", [](std::uint8_t* row, std::size_t n) { bench::inPlaceFloorPass(row, 4 * n); });
-    std::vector<ConversionFigure> figures;
-    for (const auto& [name, convert] : routines) {
-        figures.push_back({name, medianConversionMs(frame, [convert](std::uint8_t* pixels) {
-                               gray::convertBgrxImage(pixels, kWidth, kHeight, 4 * static_cast<std::size_t>(kWidth),
-                                                      convert);
-                           })});
-    }
+    names.push_back("dispatched");
+    routines.push_back(grayOfFrame(gray::bgrxRowConverterDispatch().chosen()));
+    names.push_back("floor");
+    routines.push_back([](std::uint8_t* pixels) { bench::inPlaceFloorPass(pixels, 4 * kWidth * kHeight); });
+    const InterleavedMedians medians = interleavedMedians(frame, routines);
+    std::vector<ConversionFigure> figures{{"memcpy", medians.memcpyMs}};
+    for (std::size_t i = 0; i < names.size(); ++i) figures.push_back({names[i], medians.routineMs[i]});
     return figures;
 }
 
@@ -217,7 +230,6 @@ RefreshFigures measureRefresh(const std::string& display) {
         XSync(connection.get(), False);
     }
     figures.wholeMs = millisecondsSince(start) / kFrames;
-    figures.memcpyMs = memcpyMilliseconds();
     return figures;
 }
 
@@ -248,21 +260,24 @@ double medianWholeFrameMs(x11::Compositor& compositor, Display* display) {
 // Each instruction set's gray and strength converters on fresh copies of the frame.
 std::vector<std::pair<std::string, std::pair<double, double>>> measureConverters(
     const std::vector<std::uint8_t>& frame) {
-    std::vector<std::pair<std::string, std::pair<double, double>>> figures;
+    std::vector<std::string> names;
+    std::vector<FrameRoutine> routines;
     const auto grays = gray::bgrxRowConverterVariants();
     const auto strengths = gray::strengthRowConverterVariants();
     for (std::size_t i = 0; i < grays.size() && i < strengths.size(); ++i) {
         if (!grays[i].supportedByThisCpu) continue;
-        const gray::RowConverter grayRow = grays[i].function;
         const gray::StrengthRowConverter strengthRow = strengths[i].function;
-        const double grayMs = medianConversionMs(frame, [grayRow](std::uint8_t* pixels) {
-            gray::convertBgrxImage(pixels, kWidth, kHeight, 4 * static_cast<std::size_t>(kWidth), grayRow);
-        });
-        const double strengthMs = medianConversionMs(frame, [strengthRow](std::uint8_t* pixels) {
+        names.push_back(grays[i].name);
+        routines.push_back(grayOfFrame(grays[i].function));
+        routines.push_back([strengthRow](std::uint8_t* pixels) {
             gray::convertBgrxImageTowardGray(pixels, kWidth, kHeight, 4 * static_cast<std::size_t>(kWidth), 70,
                                              strengthRow);
         });
-        figures.emplace_back(grays[i].name, std::make_pair(grayMs, strengthMs));
+    }
+    const std::vector<double> medians = interleavedMedians(frame, routines).routineMs;
+    std::vector<std::pair<std::string, std::pair<double, double>>> figures;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        figures.emplace_back(names[i], std::make_pair(medians[2 * i], medians[2 * i + 1]));
     }
     return figures;
 }
@@ -314,7 +329,7 @@ void printChoices(const ChoiceFigures& figures) {
     const StageTimes& t = figures.colourStages;
     std::printf("  colours toggled on, by stage (mean ms): compose %.3f, fetch %.3f, convert %.3f, put %.3f\n\n",
                 t.composeMs / kFrames, t.fetchMs / kFrames, t.convertMs / kFrames, t.putMs / kFrames);
-    std::printf("Strength converter (70 %%) against the gray converter, colour frame alone (median of %d)\n",
+    std::printf("Strength converter (70 %%) against the gray converter, colour frame alone (median of %d, in turns)\n",
                 kFrames);
     std::printf("  %-12s %9s %12s %18s\n", "routine", "gray ms", "strength ms", "strength / gray");
     for (const auto& [name, times] : figures.converters) {
@@ -547,6 +562,7 @@ void printRefresh(const RefreshFigures& figures) {
     const double compose = t.composeMs / kFrames, fetch = t.fetchMs / kFrames, convert = t.convertMs / kFrames,
                  put = t.putMs / kFrames;
     const double staged = compose + fetch + convert + put;
+    const double memcpyMs = figures.conversions.front().ms;
     std::printf("Full-screen refresh, %d x %d, mean of %d frames in this process\n", kWidth, kHeight, kFrames);
     std::printf("  %-44s %9s %8s\n", "stage (each waited for)", "ms", "share");
     const auto row = [staged](const char* stage, double ms) {
@@ -558,16 +574,16 @@ void printRefresh(const RefreshFigures& figures) {
     row("put on the overlay window (MIT-SHM)", put);
     row("all stages", staged);
     std::printf("  %-44s %9.3f\n", "a whole frame, stages not waited for", figures.wholeMs);
-    std::printf("  %-44s %9.3f\n", "memcpy of the frame (8,294,400 bytes, median)", figures.memcpyMs);
-    std::printf("  %-44s %9.2f\n", "whole frame / memcpy", figures.wholeMs / figures.memcpyMs);
-    std::printf("  %-44s %9.2f\n", "gray conversion / memcpy", convert / figures.memcpyMs);
+    std::printf("  %-44s %9.3f\n", "memcpy of the frame (8,294,400 bytes, median)", memcpyMs);
+    std::printf("  %-44s %9.2f\n", "whole frame / memcpy", figures.wholeMs / memcpyMs);
+    std::printf("  %-44s %9.2f\n", "gray conversion / memcpy", convert / memcpyMs);
     std::printf("  %-44s %8.1f %%\n\n", "gray conversion's share of a whole frame", 100 * convert / figures.wholeMs);
 
-    std::printf("Gray conversion of the colour frame alone (median of %d)\n", kFrames);
+    std::printf("Gray conversion of the colour frame alone (median of %d, the routines in turns)\n", kFrames);
     std::printf("  %-12s %9s %10s %14s\n", "routine", "ms", "x memcpy", "plain / this");
+    const double plainMs = figures.conversions.at(1).ms;
     for (const ConversionFigure& c : figures.conversions) {
-        std::printf("  %-12s %9.3f %10.2f %14.2f\n", c.routine.c_str(), c.ms, c.ms / figures.memcpyMs,
-                    figures.conversions.front().ms / c.ms);
+        std::printf("  %-12s %9.3f %10.2f %14.2f\n", c.routine.c_str(), c.ms, c.ms / memcpyMs, plainMs / c.ms);
     }
     std::printf("\n");
 }

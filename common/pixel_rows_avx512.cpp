@@ -75,8 +75,7 @@ inline __m512i loadTable(const ByteTable& table) { return _mm512_loadu_si512(tab
 // smoothed edges) a group of gray pixels goes straight to the doubles, which
 // decide every gray pixel.
 template <std::size_t Group, bool StartsGray>
-inline __m512i grayOfGroup(const std::uint8_t* block, const ExactRoute<__m512i>& route,
-                           LastFlatArea<__m512i>& lastFlat) {
+inline __m512i grayOfGroup(const std::uint8_t* block, const ExactRoute<__m512i>& route) {
     using U32 = LaneTypes<__m512i>::U32;
     const __m512i bytes = _mm512_loadu_si512(block + kGroupLoadAt[Group]);
     // The fourth byte of each lane is the block's first byte: the exact route
@@ -88,16 +87,15 @@ inline __m512i grayOfGroup(const std::uint8_t* block, const ExactRoute<__m512i>&
             return __m512i(grayInDoubles<__m512i>(value, value, value));
         }
     }
-    return __m512i(exactGrays<__m512i>(pixels, route, lastFlat));
+    return __m512i(exactGrays<__m512i>(pixels, route));
 }
 
 template <bool StartsGray>
-inline __m512i grayOfBlock(const std::uint8_t* block, const ExactRoute<__m512i>& route,
-                           LastFlatArea<__m512i>& lastFlat) {
-    return _mm512_packus_epi16(_mm512_packus_epi32(grayOfGroup<0, StartsGray>(block, route, lastFlat),
-                                                   grayOfGroup<1, StartsGray>(block, route, lastFlat)),
-                               _mm512_packus_epi32(grayOfGroup<2, StartsGray>(block, route, lastFlat),
-                                                   grayOfGroup<3, StartsGray>(block, route, lastFlat)));
+inline __m512i grayOfBlock(const std::uint8_t* block, const ExactRoute<__m512i>& route) {
+    return _mm512_packus_epi16(_mm512_packus_epi32(grayOfGroup<0, StartsGray>(block, route),
+                                                   grayOfGroup<1, StartsGray>(block, route)),
+                               _mm512_packus_epi32(grayOfGroup<2, StartsGray>(block, route),
+                                                   grayOfGroup<3, StartsGray>(block, route)));
 }
 
 // True when all 192 bytes of the block equal `value`.
@@ -112,15 +110,14 @@ inline bool isFlatBlock(const std::uint8_t* block, std::uint8_t value) {
 
 // Screens are mostly flat areas and gray text: a block whose first pixel is
 // gray is tested for those first.
-inline void convertBlockAvx512(std::uint8_t* block, const ExactRoute<__m512i>& route, LastFlatArea<__m512i>& lastFlat) {
+inline void convertBlockAvx512(std::uint8_t* block, const ExactRoute<__m512i>& route) {
     const bool startsGray = block[0] == block[1] && block[1] == block[2];
     if (startsGray && isFlatBlock(block, block[0])) {
         const __m512i gray = _mm512_set1_epi8(static_cast<char>(grayLevel(block[0], block[0], block[0])));
         for (std::size_t part = 0; part < 3; ++part) _mm512_storeu_si512(block + 64 * part, gray);
         return;
     }
-    const __m512i packed =
-        startsGray ? grayOfBlock<true>(block, route, lastFlat) : grayOfBlock<false>(block, route, lastFlat);
+    const __m512i packed = startsGray ? grayOfBlock<true>(block, route) : grayOfBlock<false>(block, route);
     for (std::size_t part = 0; part < 3; ++part) {
         _mm512_storeu_si512(block + 64 * part, _mm512_permutexvar_epi8(loadTable(kSpreadPermutes[part]), packed));
     }
@@ -128,9 +125,7 @@ inline void convertBlockAvx512(std::uint8_t* block, const ExactRoute<__m512i>& r
 
 void convertRowAvx512(std::uint8_t* row, std::size_t pixelCount) {
     const ExactRoute<__m512i> route = exactRoute<__m512i>();
-    LastFlatArea<__m512i> lastFlat = noFlatAreaYet<__m512i>();
-    convertRow24<kBlockPixels>(
-        row, pixelCount, [&route, &lastFlat](std::uint8_t* block) { convertBlockAvx512(block, route, lastFlat); });
+    convertRow24<kBlockPixels>(row, pixelCount, [&route](std::uint8_t* block) { convertBlockAvx512(block, route); });
 }
 
 }  // namespace

@@ -62,20 +62,63 @@ inline V packToBytes(V a, V b) {
         [](auto x, auto y) { return _mm512_packus_epi16(x, y); });
 }
 
+// 16-bit sums of moved channels over 100.
+template <typename V>
+inline typename LaneTypes<V>::U16 hundredths(typename LaneTypes<V>::U16 sums) {
+    using U16 = typename LaneTypes<V>::U16;
+    return U16(highHalfOfProducts16(V(sums), V(U16{} + kHundredthReciprocal))) >> kHundredthShift;
+}
+
 // (channel, gray) byte pairs times (100 - percent, percent), plus 50, over
-// 100: each 16-bit lane's channel moved toward its gray. SSE2 lacks the byte
-// multiply-add: there the channel and the gray are multiplied apart.
+// 100: each 16-bit lane's channel moved toward its gray.
 template <typename V>
 inline V movedChannels(V channelAndGray, V weights) {
     using U16 = typename LaneTypes<V>::U16;
-    U16 sums;
+    return V(hundredths<V>(U16(multiplyAddBytePairs(channelAndGray, weights)) + 50));
+}
+
+// The same without the byte multiply-add, which SSE2 lacks: the channels
+// moved in 16-bit words, blue and red in one vector and green in another,
+// where the gray is added once for both.
+template <typename V>
+inline typename LaneTypes<V>::U32 movedInWords(typename LaneTypes<V>::U32 colours, typename LaneTypes<V>::U32 grays,
+                                               V weights) {
+    using U32 = typename LaneTypes<V>::U32;
+    using U16 = typename LaneTypes<V>::U16;
+    const U16 channelWeight = U16(weights) & 0xFF, grayWeight = U16(weights) >> 8;
+    // gray x percent + 50 in the low word of each lane, then in both.
+    const U32 grayTerm = U32(U16(grays) * grayWeight) + 50;
+    const U32 grayTerms = grayTerm | (grayTerm << 16);
+    const U16 blueRed = U16(colours & 0x00FF00FFu), greenAlone = U16(colours) >> 8;
+    const U32 movedBlueRed = U32(hundredths<V>(blueRed * channelWeight + U16(grayTerms)));
+    const U32 movedGreen = U32(hundredths<V>(greenAlone * channelWeight + U16(grayTerm)));
+    return movedBlueRed | (movedGreen << 8);
+}
+
+// The colours (fourth bytes zero) moved toward their exact gray.
+template <typename V>
+inline typename LaneTypes<V>::U32 movedColours(typename LaneTypes<V>::U32 colours, V weights,
+                                               const ExactRoute<V>& route) {
+    const typename LaneTypes<V>::U32 grays = exactGrays<V>(colours, route);
     if constexpr (sizeof(V) == 16) {
-        const U16 pairs = U16(channelAndGray), pairWeights = U16(weights);
-        sums = (pairs & 0xFF) * (pairWeights & 0xFF) + (pairs >> 8) * (pairWeights >> 8) + 50;
+        return movedInWords<V>(colours, grays, weights);
     } else {
-        sums = U16(multiplyAddBytePairs(channelAndGray, weights)) + 50;
+        // Each colour byte is paired with its gray, the zero fourth byte with zero.
+        const V towardBytes = V(spreadGrays<V>(grays));
+        return typename LaneTypes<V>::U32(
+            packToBytes(movedChannels(interleaveLowBytes(V(colours), towardBytes), weights),
+                        movedChannels(interleaveHighBytes(V(colours), towardBytes), weights)));
     }
-    return V(U16(highHalfOfProducts16(V(sums), V(U16{} + kHundredthReciprocal))) >> kHundredthShift);
+}
+
+// Gray colours (fourth bytes zero) moved toward their exact gray. The gray of
+// a gray pixel of value v is v or v - 1, and (100 v - (v - gray) percent + 50)
+// / 100 is v - 1 only where the gray is v - 1 and percent exceeds 50.
+template <typename V>
+inline typename LaneTypes<V>::U32 movedGrayColours(typename LaneTypes<V>::U32 colours,
+                                                   typename LaneTypes<V>::U32 lowerWhereGrayIsLower) {
+    const typename LaneTypes<V>::U32 values = colours & 0xFFu;
+    return spreadGrays<V>(values - ((values - grayWhereMultiples<V>(colours)) & lowerWhereGrayIsLower));
 }
 
 template <typename V>
@@ -84,18 +127,16 @@ void strengthBgrxRow(std::uint8_t* row, std::size_t pixelCount, unsigned percent
     using U16 = typename LaneTypes<V>::U16;
     // Byte pairs (channel, gray) are weighted (100 - percent, percent).
     const V weights = V(U16{} + static_cast<std::uint16_t>(percent << 8 | (100 - percent)));
+    const U32 lowerWhereGrayIsLower = U32{} + (percent > 50 ? 1u : 0u);
     const ExactRoute<V> route = exactRoute<V>();
-    LastFlatArea<V> lastFlat = noFlatAreaYet<V>();
+    PreviousBlock<V> previous = noBlockYet<V>();
     blockThenRest<kLanes<V>, 4>(
         row, row, pixelCount,
-        [weights, &route, &lastFlat](const std::uint8_t*, std::uint8_t* at) {
-            const U32 pixels = loadLanes<U32>(at);
-            // The fourth byte is paired with itself, so that it comes out as it was.
-            const U32 grays = screenGrays<V>(pixels, route, lastFlat);
-            const V towardBytes = V(withGray<V>(pixels, grays));
-            const V moved = packToBytes(movedChannels(interleaveLowBytes(V(pixels), towardBytes), weights),
-                                        movedChannels(interleaveHighBytes(V(pixels), towardBytes), weights));
-            storeLanes(at, U32(moved));
+        [weights, lowerWhereGrayIsLower, &route, &previous](const std::uint8_t*, std::uint8_t* at) {
+            storeLanes(at, convertedColours<V>(loadLanes<U32>(at), previous, [&](U32 colours) {
+                           if (allGrayPixels<V>(colours)) return movedGrayColours<V>(colours, lowerWhereGrayIsLower);
+                           return movedColours<V>(colours, weights, route);
+                       }));
         },
         [percent](const std::uint8_t*, std::uint8_t* at, std::size_t rest) {
             gray::strengthBgrxRowPlain(at, rest, percent);

@@ -92,7 +92,12 @@ inline bool anyLane(V mask) {
 
 template <typename V>
 inline bool everyLane(V mask) {
-    return !anyLane<V>(~mask);
+    if constexpr (sizeof(V) == 16)
+        return _mm_movemask_epi8(mask) == 0xFFFF;
+    else if constexpr (sizeof(V) == 32)
+        return _mm256_movemask_epi8(mask) == -1;
+    else
+        return _mm512_test_epi32_mask(~mask, ~mask) == 0;
 }
 
 // Whether every 32-bit lane of `a` equals that of `b`.
@@ -240,32 +245,17 @@ inline typename LaneTypes<V>::U32 grayInDoubles(typename LaneTypes<V>::U32 blue,
                                                            weightedSumInDoubles<1>(V(blue), V(green), V(red))));
 }
 
-// The colour of the last flat area of a row and its gray, in every lane:
-// screens repeat one colour over many vectors.
-template <typename V>
-struct LastFlatArea {
-    typename LaneTypes<V>::U32 colours, grays;
-};
-
-template <typename V>
-inline LastFlatArea<V> noFlatAreaYet() {
-    using U32 = typename LaneTypes<V>::U32;
-    return {U32{} + ~0u, U32{}};  // a colour no pixel has: colours have 24 bits
-}
-
 // The lanes where some N is a multiple of 1000: only the double arithmetic
-// decides them. Areas of one colour are computed once, gray pixels with one
+// decides them. A block of one colour is computed once, gray pixels with one
 // conversion each.
 template <typename V>
-inline typename LaneTypes<V>::U32 grayWhereMultiples(typename LaneTypes<V>::U32 pixels, LastFlatArea<V>& lastFlat) {
+inline typename LaneTypes<V>::U32 grayWhereMultiples(typename LaneTypes<V>::U32 pixels) {
     using U32 = typename LaneTypes<V>::U32;
     const U32 colours = pixels & 0x00FFFFFFu;
     if (sameLanes<V>(colours, U32{} + colours[0])) {
         const std::uint32_t colour = colours[0];
-        lastFlat = {U32{} + colour,
-                    U32{} + grayLevel(static_cast<std::uint8_t>(colour), static_cast<std::uint8_t>(colour >> 8),
-                                      static_cast<std::uint8_t>(colour >> 16))};
-        return lastFlat.grays;
+        return U32{} + grayLevel(static_cast<std::uint8_t>(colour), static_cast<std::uint8_t>(colour >> 8),
+                                 static_cast<std::uint8_t>(colour >> 16));
     }
     const U32 blue = pixels & 0xFFu, green = (pixels >> 8) & 0xFFu, red = (pixels >> 16) & 0xFFu;
     if (sameLanes<V>(blue, green) && sameLanes<V>(green, red)) return grayInDoubles<V>(blue, blue, blue);
@@ -274,42 +264,78 @@ inline typename LaneTypes<V>::U32 grayWhereMultiples(typename LaneTypes<V>::U32 
 
 // The gray level (0..255) of every lane's pixel, exactly grayLevel's.
 template <typename V>
-inline typename LaneTypes<V>::U32 exactGrays(typename LaneTypes<V>::U32 pixels, const ExactRoute<V>& route,
-                                             LastFlatArea<V>& lastFlat) {
+inline typename LaneTypes<V>::U32 exactGrays(typename LaneTypes<V>::U32 pixels, const ExactRoute<V>& route) {
     const auto sums = weightedSums<V>(pixels, route);
-    if (__builtin_expect(anyMultipleOf1000<V>(sums, route), 0)) return grayWhereMultiples<V>(pixels, lastFlat);
+    if (__builtin_expect(anyMultipleOf1000<V>(sums, route), 0)) return grayWhereMultiples<V>(pixels);
     return thousandths<V>(sums, route);
 }
 
-// exactGrays for what screens show: within a flat area and for gray pixels
-// (text and its smoothed edges) the integer route, which would find
-// multiples of 1000 there, is skipped.
+// Whether each lane's three colour bytes are equal, as in text and its
+// smoothed edges. The first lane is tested alone first: most blocks that are
+// not all gray fail there, without a vector test.
 template <typename V>
-inline typename LaneTypes<V>::U32 screenGrays(typename LaneTypes<V>::U32 pixels, const ExactRoute<V>& route,
-                                              LastFlatArea<V>& lastFlat) {
+inline bool allGrayPixels(typename LaneTypes<V>::U32 pixels) {
     using U32 = typename LaneTypes<V>::U32;
-    if (sameLanes<V>(pixels & 0x00FFFFFFu, lastFlat.colours)) return lastFlat.grays;
     const std::uint32_t first = pixels[0];
     const bool startsGray = ((first ^ (first >> 8)) & 0xFFFFu) == 0;
-    if (startsGray && sameLanes<V>((pixels ^ (pixels >> 8)) & 0xFFFFu, U32{})) {
-        return grayWhereMultiples<V>(pixels, lastFlat);
+    return startsGray && sameLanes<V>((pixels ^ (pixels >> 8)) & 0xFFFFu, U32{});
+}
+
+// exactGrays for what screens show: for gray pixels the integer route, which
+// would find multiples of 1000 there, is skipped.
+template <typename V>
+inline typename LaneTypes<V>::U32 screenGrays(typename LaneTypes<V>::U32 pixels, const ExactRoute<V>& route) {
+    if (allGrayPixels<V>(pixels)) return grayWhereMultiples<V>(pixels);
+    return exactGrays<V>(pixels, route);
+}
+
+// Each lane's gray (0..255) in its three colour bytes, the fourth byte zero.
+template <typename V>
+inline typename LaneTypes<V>::U32 spreadGrays(typename LaneTypes<V>::U32 gray) {
+    // The low byte of each lane copied into its three colour bytes, the fourth
+    // left zero.
+    if constexpr (sizeof(V) == 64) {
+        return typename LaneTypes<V>::U32(
+            _mm512_shuffle_epi8(V(gray), _mm512_set4_epi32(0x800C0C0C, 0x80080808, 0x80040404, 0x80000000)));
+    } else if constexpr (sizeof(V) == 32) {
+        return typename LaneTypes<V>::U32(_mm256_shuffle_epi8(
+            V(gray), _mm256_setr_epi32(0x80000000, 0x80040404, 0x80080808, 0x800C0C0C, 0x80000000, 0x80040404,
+                                       0x80080808, 0x800C0C0C)));
+    } else {
+        return gray | (gray << 8) | (gray << 16);
     }
-    return exactGrays<V>(pixels, route, lastFlat);
 }
 
 // The pixels with each colour byte replaced by the lane's gray (0..255) and
 // the fourth byte kept.
 template <typename V>
 inline typename LaneTypes<V>::U32 withGray(typename LaneTypes<V>::U32 pixels, typename LaneTypes<V>::U32 gray) {
-    if constexpr (sizeof(V) == 64) {
-        // The low byte of each lane copied into its three colour bytes, the
-        // fourth left zero.
-        const V spread =
-            _mm512_shuffle_epi8(V(gray), _mm512_set4_epi32(0x800C0C0C, 0x80080808, 0x80040404, 0x80000000));
-        return (pixels & 0xFF000000u) | typename LaneTypes<V>::U32(spread);
-    } else {
-        return (pixels & 0xFF000000u) | gray | (gray << 8) | (gray << 16);
-    }
+    return (pixels & 0xFF000000u) | spreadGrays<V>(gray);
+}
+
+// The colours of the block before and what they became. Screens repeat one
+// area over many blocks: a block whose colours equal those of the block
+// before is not converted again.
+template <typename V>
+struct PreviousBlock {
+    typename LaneTypes<V>::U32 colours, converted;
+};
+
+template <typename V>
+inline PreviousBlock<V> noBlockYet() {
+    using U32 = typename LaneTypes<V>::U32;
+    return {U32{} + ~0u, U32{}};  // colours no block has: colours have 24 bits
+}
+
+// The pixels with their colours (fourth bytes zero) passed through
+// `convert`, or taken from the block before where they repeat it, and each
+// pixel's fourth byte kept.
+template <typename V, typename Convert>
+inline typename LaneTypes<V>::U32 convertedColours(typename LaneTypes<V>::U32 pixels, PreviousBlock<V>& previous,
+                                                   Convert convert) {
+    const typename LaneTypes<V>::U32 colours = pixels & 0x00FFFFFFu;
+    if (!sameLanes<V>(colours, previous.colours)) previous = {colours, convert(colours)};
+    return (pixels & 0xFF000000u) | previous.converted;
 }
 
 // ---- The lightness gray -----------------------------------------------------
@@ -355,12 +381,13 @@ template <typename V>
 void convertBgrxRow(std::uint8_t* row, std::size_t pixelCount) {
     using U32 = typename LaneTypes<V>::U32;
     const ExactRoute<V> route = exactRoute<V>();
-    LastFlatArea<V> lastFlat = noFlatAreaYet<V>();
+    PreviousBlock<V> previous = noBlockYet<V>();
     blockThenRest<kLanes<V>, 4>(
         row, row, pixelCount,
-        [&route, &lastFlat](const std::uint8_t*, std::uint8_t* at) {
-            const U32 pixels = loadLanes<U32>(at);
-            storeLanes(at, withGray<V>(pixels, screenGrays<V>(pixels, route, lastFlat)));
+        [&route, &previous](const std::uint8_t*, std::uint8_t* at) {
+            storeLanes(at, convertedColours<V>(loadLanes<U32>(at), previous, [&route](U32 colours) {
+                           return spreadGrays<V>(screenGrays<V>(colours, route));
+                       }));
         },
         [](const std::uint8_t*, std::uint8_t* at, std::size_t rest) { gray::convertBgrxRowPlain(at, rest); });
 }
