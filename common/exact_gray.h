@@ -21,6 +21,7 @@
 // (N / 8) / 125 is the high half of a 16-bit product shifted right.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 namespace velmora::gray {
@@ -70,11 +71,34 @@ static_assert(kMaxEighths < 0x8000 && detail::eighthsArithmeticHolds());
 // The gray level of one pixel: the weighted sum formed in double precision in
 // the order red, green, blue (each product and sum rounded to double), then
 // truncated toward zero.
-inline std::uint8_t grayLevel(std::uint8_t blue, std::uint8_t green, std::uint8_t red) {
+constexpr std::uint8_t grayLevel(std::uint8_t blue, std::uint8_t green, std::uint8_t red) {
     double sum = red * kRedWeight;
     sum = sum + green * kGreenWeight;
     sum = sum + blue * kBlueWeight;
     return static_cast<std::uint8_t>(static_cast<int>(sum));
 }
+
+// A gray pixel (value v in every channel) has the gray v or v - 1; bit v of
+// this table is set where it is v - 1.
+inline constexpr std::array<std::uint32_t, 8> kGrayOfGrayIsLower = [] {
+    std::array<std::uint32_t, 8> table{};
+    for (int value = 0; value < 256; ++value) {
+        const auto v = static_cast<std::uint8_t>(value);
+        if (grayLevel(v, v, v) != value) table[value / 32] |= 1u << (value % 32);
+    }
+    return table;
+}();
+
+namespace detail {
+constexpr bool grayOfGrayIsValueOrOneLower() {
+    for (int value = 0; value < 256; ++value) {
+        const auto v = static_cast<std::uint8_t>(value);
+        const int lower = (kGrayOfGrayIsLower[value / 32] >> (value % 32)) & 1;
+        if (grayLevel(v, v, v) != value - lower) return false;
+    }
+    return true;
+}
+}  // namespace detail
+static_assert(detail::grayOfGrayIsValueOrOneLower());
 
 }  // namespace velmora::gray

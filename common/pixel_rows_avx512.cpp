@@ -72,8 +72,7 @@ constexpr std::array<ByteTable, 3> kSpreadPermutes = [] {
 inline __m512i loadTable(const ByteTable& table) { return _mm512_loadu_si512(table.data()); }
 
 // The gray levels of a group. In a block that starts gray (text, its
-// smoothed edges) a group of gray pixels goes straight to the doubles, which
-// decide every gray pixel.
+// smoothed edges) a group of gray pixels takes the gray of gray pixels.
 template <std::size_t Group, bool StartsGray>
 inline __m512i grayOfGroup(const std::uint8_t* block, const ExactRoute<__m512i>& route) {
     using U32 = LaneTypes<__m512i>::U32;
@@ -82,10 +81,7 @@ inline __m512i grayOfGroup(const std::uint8_t* block, const ExactRoute<__m512i>&
     // gives it no weight, and every test of a lane masks it off.
     const U32 pixels = U32(_mm512_permutexvar_epi8(loadTable(kGroupPermutes[Group]), bytes));
     if constexpr (StartsGray) {
-        if (everyLane(__m512i(((pixels ^ (pixels >> 8)) & 0xFFFFu) == 0))) {
-            const U32 value = pixels & 0xFFu;
-            return __m512i(grayInDoubles<__m512i>(value, value, value));
-        }
+        if (everyLane(__m512i(((pixels ^ (pixels >> 8)) & 0xFFFFu) == 0))) return __m512i(grayOfGrayPixels<__m512i>(pixels));
     }
     return __m512i(exactGrays<__m512i>(pixels, route));
 }

@@ -118,7 +118,7 @@ template <typename V>
 inline typename LaneTypes<V>::U32 movedGrayColours(typename LaneTypes<V>::U32 colours,
                                                    typename LaneTypes<V>::U32 lowerWhereGrayIsLower) {
     const typename LaneTypes<V>::U32 values = colours & 0xFFu;
-    return spreadGrays<V>(values - ((values - grayWhereMultiples<V>(colours)) & lowerWhereGrayIsLower));
+    return spreadGrays<V>(values - ((values - grayOfGrayPixels<V>(colours)) & lowerWhereGrayIsLower));
 }
 
 template <typename V>

@@ -245,9 +245,29 @@ inline typename LaneTypes<V>::U32 grayInDoubles(typename LaneTypes<V>::U32 blue,
                                                            weightedSumInDoubles<1>(V(blue), V(green), V(red))));
 }
 
+// The gray of gray pixels from each lane's blue value v: v, or v - 1 where
+// kGrayOfGrayIsLower says so. Without the variable permutes and shifts of
+// AVX2, the doubles decide.
+template <typename V>
+inline typename LaneTypes<V>::U32 grayOfGrayPixels(typename LaneTypes<V>::U32 pixels) {
+    using U32 = typename LaneTypes<V>::U32;
+    const U32 values = pixels & 0xFFu;
+    if constexpr (sizeof(V) == 16) {
+        return grayInDoubles<V>(values, values, values);
+    } else {
+        const __m256i table = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kGrayOfGrayIsLower.data()));
+        U32 words;
+        if constexpr (sizeof(V) == 32)
+            words = U32(_mm256_permutevar8x32_epi32(table, V(values >> 5)));
+        else
+            words = U32(_mm512_permutexvar_epi32(V(values >> 5), _mm512_castsi256_si512(table)));
+        return values - ((words >> (values & 31u)) & 1u);
+    }
+}
+
 // The lanes where some N is a multiple of 1000: only the double arithmetic
-// decides them. A block of one colour is computed once, gray pixels with one
-// conversion each.
+// decides them. A block of one colour is computed once, gray pixels by
+// grayOfGrayPixels.
 template <typename V>
 inline typename LaneTypes<V>::U32 grayWhereMultiples(typename LaneTypes<V>::U32 pixels) {
     using U32 = typename LaneTypes<V>::U32;
@@ -258,7 +278,7 @@ inline typename LaneTypes<V>::U32 grayWhereMultiples(typename LaneTypes<V>::U32 
                                  static_cast<std::uint8_t>(colour >> 16));
     }
     const U32 blue = pixels & 0xFFu, green = (pixels >> 8) & 0xFFu, red = (pixels >> 16) & 0xFFu;
-    if (sameLanes<V>(blue, green) && sameLanes<V>(green, red)) return grayInDoubles<V>(blue, blue, blue);
+    if (sameLanes<V>(blue, green) && sameLanes<V>(green, red)) return grayOfGrayPixels<V>(pixels);
     return grayInDoubles<V>(blue, green, red);
 }
 
@@ -285,7 +305,7 @@ inline bool allGrayPixels(typename LaneTypes<V>::U32 pixels) {
 // would find multiples of 1000 there, is skipped.
 template <typename V>
 inline typename LaneTypes<V>::U32 screenGrays(typename LaneTypes<V>::U32 pixels, const ExactRoute<V>& route) {
-    if (allGrayPixels<V>(pixels)) return grayWhereMultiples<V>(pixels);
+    if (allGrayPixels<V>(pixels)) return grayOfGrayPixels<V>(pixels);
     return exactGrays<V>(pixels, route);
 }
 
