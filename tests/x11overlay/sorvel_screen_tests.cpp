@@ -390,6 +390,8 @@ TEST_F(SorvelLive, ScreenSizeChangesAreFollowed) {
     setScreenSize(client_, 1366, 768);
     ASSERT_EQ(client_.screenWidth(), 1366);
     expectGrayScene("grown to 1366 x 768");
+    client_.setRootBackground(37, 29, noise(8), false);
+    expectGrayScene("a background set without announcement on the grown screen");
     setScreenSize(client_, 800, 600);
     expectGrayScene("shrunk to 800 x 600");
 
