@@ -323,7 +323,8 @@ TEST_F(SorvelLive, HalfStrengthMovesEveryColourHalfWayToItsGray) {
 
 // Programs that change the root's background without announcing it, as
 // xsetroot does: the new background shows in gray at once, also a pattern
-// whose pixmap xsetroot frees as soon as the root has it.
+// whose pixmap xsetroot frees as soon as the root has it, and the server's
+// default.
 TEST_F(SorvelLive, BackgroundsSetWithoutAnnouncementAreFollowed) {
     SceneWindow& window = scene_.add({.x = 200, .y = 100, .width = 500, .height = 300, .content = noise(43)});
     auto sorvel = startSorvel(server_.name());
@@ -352,6 +353,12 @@ TEST_F(SorvelLive, BackgroundsSetWithoutAnnouncementAreFollowed) {
         }
     }
     EXPECT_EQ(client_.waitForScreen(pattern, kShowTimeout), "") << "after xsetroot -mod";
+
+    // -def gives the root the server's default background: black on Xvfb.
+    ChildProcess reset({"/usr/bin/xsetroot", "-def"}, server_.name());
+    ASSERT_EQ(reset.waitForExit(kShowTimeout), 0) << reset.errors();
+    const ScreenImage black{1366, 768, std::vector<Colour>(1366 * 768, 0)};
+    EXPECT_EQ(client_.waitForScreen(black, kShowTimeout), "") << "after xsetroot -def";
 
     sorvel->sendSignal(SIGTERM);
     EXPECT_EQ(sorvel->waitForExit(kShowTimeout), 0);
