@@ -115,7 +115,7 @@ DesktopBackground::DesktopBackground(Display* display, Window root, int width, i
 
     int major = 0, minor = 0;
     if (XdbeQueryExtension(display_, &major, &minor)) {
-        // The painter's attributes; never mapped.
+        // Like the painter, but never mapped: it reads the background later.
         reader_ = OwnedWindow(display_, XCreateWindow(display_, root_, 0, 0, static_cast<unsigned>(width),
                                                       static_cast<unsigned>(height), 0, CopyFromParent, InputOutput,
                                                       CopyFromParent, CWBackPixmap | CWOverrideRedirect, &attributes));
@@ -171,8 +171,8 @@ bool DesktopBackground::followRoot(int width, int height) {
         readerHeight_ = height;
     }
     ErrorTrap trap(display_);
-    // A back buffer the window had no other starts as its background; the
-    // window is sorvel's own, so no other client holds one.
+    // A window's first back buffer starts as the window's background; no
+    // other client has reason to give this window one.
     const OwnedBackBuffer buffer(display_, XdbeAllocateBackBufferName(display_, reader_.get(), XdbeUndefined));
     if (trap.firstError() != 0) return false;
     showTileOf(buffer.get(), width, height);
