@@ -15,8 +15,8 @@ packages=(
     procps file
     libclang-rt-14-dev                      # the fuzz targets: clang 14's libFuzzer and sanitizer runtimes (clang below)
     # The native X11 overlay, sorvel: Xlib with its extensions and pixman
-    # regions; XTEST and X-Resource for its tests; xsetroot for its demo;
-    # picom to compare with in its benchmark
+    # regions; XTEST and X-Resource for its tests; xsetroot for its demo and
+    # tests; picom to compare with in its benchmark
     libx11-dev libxcomposite-dev libxdamage-dev libxfixes-dev libxext-dev
     libxrandr-dev libxrender-dev libpixman-1-dev pkg-config
     libxtst-dev libxres-dev x11-xserver-utils picom

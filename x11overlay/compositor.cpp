@@ -351,14 +351,9 @@ void Compositor::onProperty(const XPropertyEvent& event) {
 }
 
 void Compositor::followRootBackground() {
-    const std::optional<RootBackgroundChange> change = backgroundWatch_.takeChange();
-    if (!change) return;
-    const std::uint32_t value = change->value;
-    if (change->kind == RootBackgroundChange::Kind::Pixel) {
-        background_.showPixel(value);
-    } else if (!background_.showPixmap(value)) {
-        return;
-    }
+    // What the request named may be gone already (xsetroot frees its
+    // pixmap at once): the background is read from the server instead.
+    if (!backgroundWatch_.takeChange() || !background_.followRoot(width_, height_)) return;
     pending_.add(Rect{0, 0, width_, height_});
 }
 

@@ -2,6 +2,7 @@
 
 #include <X11/Xutil.h>
 #include <X11/extensions/Xcomposite.h>
+#include <X11/extensions/Xdbe.h>
 #include <X11/extensions/Xfixes.h>
 #include <X11/extensions/Xrender.h>
 #include <X11/extensions/shape.h>
@@ -110,12 +111,26 @@ DesktopBackground::DesktopBackground(Display* display, Window root, int width, i
     letInputThrough(display_, painter.get());
     XMapWindow(display_, painter.get());
     const OwnedPixmap painted(display_, XCompositeNameWindowPixmap(display_, painter.get()));
-    const Rect tile = smallestTile(display_, painted.get(), width, height);
+    showTileOf(painted.get(), width, height);
+
+    int major = 0, minor = 0;
+    if (XdbeQueryExtension(display_, &major, &minor)) {
+        // Like the painter, but never mapped: it reads the background later.
+        reader_ = OwnedWindow(display_, XCreateWindow(display_, root_, 0, 0, static_cast<unsigned>(width),
+                                                      static_cast<unsigned>(height), 0, CopyFromParent, InputOutput,
+                                                      CopyFromParent, CWBackPixmap | CWOverrideRedirect, &attributes));
+        readerWidth_ = width;
+        readerHeight_ = height;
+    }
+}
+
+void DesktopBackground::showTileOf(Drawable source, int width, int height) {
+    const Rect tile = smallestTile(display_, source, width, height);
     captured_ = OwnedPixmap(display_, XCreatePixmap(display_, root_, static_cast<unsigned>(tile.width),
                                                     static_cast<unsigned>(tile.height),
                                                     static_cast<unsigned>(DefaultDepth(display_, DefaultScreen(display_)))));
     const OwnedGc gc(display_, XCreateGC(display_, captured_.get(), 0, nullptr));
-    XCopyArea(display_, painted.get(), captured_.get(), gc.get(), 0, 0, static_cast<unsigned>(tile.width),
+    XCopyArea(display_, source, captured_.get(), gc.get(), 0, 0, static_cast<unsigned>(tile.width),
               static_cast<unsigned>(tile.height), 0, 0);
     picture_ = repeatingPicture(display_, captured_.get());
 }
@@ -132,15 +147,6 @@ bool DesktopBackground::followAnnouncement() {
     return pixmap != None && showPixmap(pixmap);
 }
 
-void DesktopBackground::showPixel(unsigned long pixel) {
-    captured_ = OwnedPixmap(display_, XCreatePixmap(display_, root_, 1, 1,
-                                                    static_cast<unsigned>(DefaultDepth(display_, DefaultScreen(display_)))));
-    const OwnedGc gc(display_, XCreateGC(display_, captured_.get(), 0, nullptr));
-    XSetForeground(display_, gc.get(), pixel);
-    XFillRectangle(display_, captured_.get(), gc.get(), 0, 0, 1, 1);
-    picture_ = repeatingPicture(display_, captured_.get());
-}
-
 bool DesktopBackground::showPixmap(Pixmap pixmap) {
     ErrorTrap trap(display_);  // the pixmap may be gone already
     Window unusedRoot;
@@ -154,6 +160,22 @@ bool DesktopBackground::showPixmap(Pixmap pixmap) {
     if (trap.firstError() != 0) return false;
     picture_ = std::move(picture);
     captured_.reset();
+    return true;
+}
+
+bool DesktopBackground::followRoot(int width, int height) {
+    if (!reader_) return false;
+    if (width != readerWidth_ || height != readerHeight_) {
+        XResizeWindow(display_, reader_.get(), static_cast<unsigned>(width), static_cast<unsigned>(height));
+        readerWidth_ = width;
+        readerHeight_ = height;
+    }
+    ErrorTrap trap(display_);
+    // A window's first back buffer starts as the window's background; no
+    // other client has reason to give this window one.
+    const OwnedBackBuffer buffer(display_, XdbeAllocateBackBufferName(display_, reader_.get(), XdbeUndefined));
+    if (trap.firstError() != 0) return false;
+    showTileOf(buffer.get(), width, height);
     return true;
 }
 

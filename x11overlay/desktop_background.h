@@ -1,10 +1,13 @@
 // The desktop background: what the root window shows where no window covers
 // it. Once a compositing manager redirects the root's children, the server
-// stops painting the root's background (and every background taken from it),
-// so it is captured before, and afterwards followed through the pixmap that
-// background setters announce on the root window (_XROOTPMAP_ID,
-// ESETROOT_PMAP_ID) and through the pixel or pixmap a client gives the root
-// itself (xsetroot).
+// stops painting the root's background (and every background taken from it,
+// such as a ParentRelative window's), so it is captured before; afterwards it
+// is followed through the pixmap that background setters announce on the
+// root window (_XROOTPMAP_ID, ESETROOT_PMAP_ID), and read again when a client
+// gives the root a background itself (xsetroot): the server still clears a
+// new back buffer of the DOUBLE-BUFFER extension to the background of its
+// window, even when that background is the root's, taken through
+// ParentRelative, and even when its client has freed the root's pixmap.
 #pragma once
 
 #include <X11/Xlib.h>
@@ -27,22 +30,35 @@ public:
     // the screen; false when the background stays as it was.
     bool followAnnouncement();
 
-    // Shows a plain colour, a pixel value of the screen's visual.
-    void showPixel(unsigned long pixel);
-    // Shows `pixmap` tiled, if it still exists and has the screen's depth;
-    // false when the background stays as it was.
-    bool showPixmap(Pixmap pixmap);
+    // Shows the root's background as the server holds it now, read over a
+    // screen of `width` x `height`; false when the background stays as it
+    // was (a server without DOUBLE-BUFFER).
+    bool followRoot(int width, int height);
 
     // The background, repeated over the screen from its top left corner.
     Picture picture() const { return picture_.get(); }
 
 private:
     Pixmap announcedPixmap() const;
+    // Shows `pixmap` tiled, if it still exists and has the screen's depth;
+    // false when the background stays as it was.
+    bool showPixmap(Pixmap pixmap);
+    // Keeps the smallest tile of what `source` shows over `width` x `height`
+    // as the background.
+    void showTileOf(Drawable source, int width, int height);
 
     Display* display_;
     Window root_;
     Atom rootPixmapAtom_;
     Atom setrootPixmapAtom_;
+    // The window through which the root's background is read, where the
+    // server has DOUBLE-BUFFER: a child of the root with its background taken
+    // from the root, never mapped, so it never shows, takes no input and is
+    // never composed (the compositor follows it only for its place among the
+    // root's children, as every unmapped one); resized to the screen's size
+    // when it reads.
+    OwnedWindow reader_;
+    int readerWidth_ = 0, readerHeight_ = 0;
     OwnedPixmap captured_;
     OwnedPicture picture_;
 };

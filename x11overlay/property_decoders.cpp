@@ -144,7 +144,6 @@ std::optional<RootBackgroundChange> decodeRootBackgroundRequest(std::span<const 
     // one 4-byte value for each bit of the mask from the lowest: the
     // background pixmap first, the background pixel second.
     constexpr std::size_t kWindowAt = 4, kMaskAt = 8, kValuesAt = 12;
-    constexpr std::uint32_t kNoPixmap = 0, kParentRelative = 1;
     const auto card32At = [&request, swapped](std::size_t at) {
         std::uint32_t value;
         std::memcpy(&value, request.data() + at, sizeof value);
@@ -159,9 +158,7 @@ std::optional<RootBackgroundChange> decodeRootBackgroundRequest(std::span<const 
         return RootBackgroundChange{RootBackgroundChange::Kind::Pixel, card32At(at)};
     }
     if (!(mask & kBackPixmapBit) || request.size() < kValuesAt + 4) return std::nullopt;
-    const std::uint32_t pixmap = card32At(kValuesAt);
-    if (pixmap == kNoPixmap || pixmap == kParentRelative) return std::nullopt;
-    return RootBackgroundChange{RootBackgroundChange::Kind::Pixmap, pixmap};
+    return RootBackgroundChange{RootBackgroundChange::Kind::Pixmap, card32At(kValuesAt)};
 }
 
 }  // namespace velmora::x11

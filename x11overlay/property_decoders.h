@@ -77,10 +77,10 @@ struct RootBackgroundChange {
 };
 
 // The background `request` gives `root`: a ChangeWindowAttributes of it with
-// a background pixel (which wins over a pixmap given with it) or a pixmap.
-// Nothing for any other request or window, a request shorter than its
-// values, or a pixmap of None (0) or ParentRelative (1), which leave the
-// server's default.
+// a background pixel (which wins over a pixmap given with it) or a pixmap,
+// where None (0) and ParentRelative (1) give the root the server's default
+// background. Nothing for any other request or window, or a request shorter
+// than its values.
 std::optional<RootBackgroundChange> decodeRootBackgroundRequest(std::span<const unsigned char> request, bool swapped,
                                                                 std::uint32_t root);
 

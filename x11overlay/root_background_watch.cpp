@@ -5,7 +5,7 @@
 namespace velmora::x11 {
 
 static_assert(kChangeWindowAttributesOpcode == X_ChangeWindowAttributes && kBackPixmapBit == CWBackPixmap &&
-              kBackPixelBit == CWBackPixel && None == 0 && ParentRelative == 1);
+              kBackPixelBit == CWBackPixel);
 
 RootBackgroundWatch::RootBackgroundWatch(Display* display, Window root) : control_(display), root_(root) {
     int major = 0, minor = 0;

@@ -7,6 +7,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/Xcomposite.h>
 #include <X11/extensions/Xdamage.h>
+#include <X11/extensions/Xdbe.h>
 #include <X11/extensions/Xfixes.h>
 #include <X11/extensions/Xrandr.h>
 #include <X11/extensions/Xrender.h>
@@ -54,6 +55,9 @@ inline void freePicture(Display* display, Picture picture) { XRenderFreePicture(
 inline void destroyDamage(Display* display, Damage damage) { XDamageDestroy(display, damage); }
 inline void destroyWindow(Display* display, Window window) { XDestroyWindow(display, window); }
 inline void freeGc(Display* display, GC gc) { XFreeGC(display, gc); }
+inline void deallocateBackBuffer(Display* display, XdbeBackBuffer buffer) {
+    XdbeDeallocateBackBufferName(display, buffer);
+}
 inline void destroyRegion(Display* display, XserverRegion region) { XFixesDestroyRegion(display, region); }
 inline void releaseOverlayWindow(Display* display, Window root) { XCompositeReleaseOverlayWindow(display, root); }
 inline void unredirectChildren(Display* display, Window root) {
@@ -74,13 +78,14 @@ struct CrtcInfoDeleter {
 };
 }  // namespace detail
 
-// Pixmap, Picture, Damage and Window are all XIDs; the free function tells
+// Pixmap, Picture, Damage, Window and a window's back buffer are all XIDs; the free function tells
 // the owners apart.
 using OwnedPixmap = XOwned<Pixmap, detail::freePixmap>;
 using OwnedPicture = XOwned<Picture, detail::freePicture>;
 using OwnedDamage = XOwned<Damage, detail::destroyDamage>;
 using OwnedWindow = XOwned<Window, detail::destroyWindow>;
 using OwnedGc = XOwned<GC, detail::freeGc>;
+using OwnedBackBuffer = XOwned<XdbeBackBuffer, detail::deallocateBackBuffer>;
 using OwnedServerRegion = XOwned<XserverRegion, detail::destroyRegion>;
 // Held against the root window: the composite overlay window, and the
 // manual redirection of the root's children.

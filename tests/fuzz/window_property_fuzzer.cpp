@@ -91,7 +91,6 @@ void checkRootBackground(const std::optional<RootBackgroundChange>& change, std:
     }
     const std::size_t at = 12 + (pixel && (mask & kBackPixmapBit) ? 4 : 0);
     if (request.size() < at + 4 || card32At(request, at, swapped) != change->value) fail("a background not the request's");
-    if (!pixel && change->value <= 1) fail("None or ParentRelative taken for a pixmap");
 }
 
 }  // namespace

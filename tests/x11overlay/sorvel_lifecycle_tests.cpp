@@ -316,7 +316,8 @@ ProcessHoldings holdingsOfProcess(pid_t pid) {
 }
 
 // Windows opened, moved, redrawn, restacked and closed, each change given
-// time for a refresh, and windows destroyed before sorvel can look at them.
+// time for a refresh, windows destroyed before sorvel can look at them, and
+// the root given a new background of the same size without announcing it.
 void churn(Scene& scene, TestClient& client, int rounds, unsigned seed) {
     std::mt19937 random(seed);
     const auto coordinate = [&random](int limit) { return static_cast<int>(random() % static_cast<unsigned>(limit)); };
@@ -337,6 +338,7 @@ void churn(Scene& scene, TestClient& client, int rounds, unsigned seed) {
         XMapWindow(client.display(), fleeting);
         XDestroyWindow(client.display(), fleeting);
         scene.remove(window);
+        client.setRootBackground(19, 13, noise(random()), false);
         refresh();
     }
 }

@@ -322,7 +322,9 @@ TEST_F(SorvelLive, HalfStrengthMovesEveryColourHalfWayToItsGray) {
 }
 
 // Programs that change the root's background without announcing it, as
-// xsetroot does: the new background shows in gray at once.
+// xsetroot does: the new background shows in gray at once, also a pattern
+// whose pixmap xsetroot frees as soon as the root has it, and the server's
+// default.
 TEST_F(SorvelLive, BackgroundsSetWithoutAnnouncementAreFollowed) {
     SceneWindow& window = scene_.add({.x = 200, .y = 100, .width = 500, .height = 300, .content = noise(43)});
     auto sorvel = startSorvel(server_.name());
@@ -336,6 +338,27 @@ TEST_F(SorvelLive, BackgroundsSetWithoutAnnouncementAreFollowed) {
     const Colour gray = static_cast<Colour>(modelGray(0x30, 0x60, 0xC0)) * 0x010101u;
     const ScreenImage solid{1366, 768, std::vector<Colour>(1366 * 768, gray)};
     EXPECT_EQ(client_.waitForScreen(solid, kShowTimeout), "") << "after xsetroot -solid";
+
+    // -mod 4 5: a tile of 16 x 16 with every fourth column and every fifth
+    // row from its corner in the foreground.
+    ChildProcess grid({"/usr/bin/xsetroot", "-mod", "4", "5", "-fg", "#c03020", "-bg", "#2090a0"}, server_.name());
+    ASSERT_EQ(grid.waitForExit(kShowTimeout), 0) << grid.errors();
+    const Colour lines = static_cast<Colour>(modelGray(0xC0, 0x30, 0x20)) * 0x010101u;
+    const Colour cells = static_cast<Colour>(modelGray(0x20, 0x90, 0xA0)) * 0x010101u;
+    ScreenImage pattern{1366, 768, std::vector<Colour>(1366 * 768)};
+    for (int y = 0; y < pattern.height; ++y) {
+        for (int x = 0; x < pattern.width; ++x) {
+            const bool line = x % 16 % 4 == 0 || y % 16 % 5 == 0;
+            pattern.pixels[static_cast<std::size_t>(y * pattern.width + x)] = line ? lines : cells;
+        }
+    }
+    EXPECT_EQ(client_.waitForScreen(pattern, kShowTimeout), "") << "after xsetroot -mod";
+
+    // -def gives the root the server's default background: black on Xvfb.
+    ChildProcess reset({"/usr/bin/xsetroot", "-def"}, server_.name());
+    ASSERT_EQ(reset.waitForExit(kShowTimeout), 0) << reset.errors();
+    const ScreenImage black{1366, 768, std::vector<Colour>(1366 * 768, 0)};
+    EXPECT_EQ(client_.waitForScreen(black, kShowTimeout), "") << "after xsetroot -def";
 
     sorvel->sendSignal(SIGTERM);
     EXPECT_EQ(sorvel->waitForExit(kShowTimeout), 0);
@@ -374,6 +397,8 @@ TEST_F(SorvelLive, ScreenSizeChangesAreFollowed) {
     setScreenSize(client_, 1366, 768);
     ASSERT_EQ(client_.screenWidth(), 1366);
     expectGrayScene("grown to 1366 x 768");
+    client_.setRootBackground(37, 29, noise(8), false);
+    expectGrayScene("a background set without announcement on the grown screen");
     setScreenSize(client_, 800, 600);
     expectGrayScene("shrunk to 800 x 600");
 

@@ -58,8 +58,12 @@ TEST(RootBackgroundRequests, APixelWinsOverAPixmapAndOnlyTheRootCounts) {
         const auto pixmap = decode(kRoot, CWBackPixmap | CWBorderPixel, {0x400001, 7});
         ASSERT_TRUE(pixmap.has_value());
         EXPECT_TRUE(pixmap->kind == Kind::Pixmap && pixmap->value == 0x400001);
-        EXPECT_FALSE(decode(kRoot, CWBackPixmap, {None}).has_value());
-        EXPECT_FALSE(decode(kRoot, CWBackPixmap, {ParentRelative}).has_value());
+        // Both give the root the server's default background.
+        for (const std::uint32_t byDefault : {static_cast<std::uint32_t>(None), std::uint32_t{ParentRelative}}) {
+            const auto reset = decode(kRoot, CWBackPixmap, {byDefault});
+            ASSERT_TRUE(reset.has_value());
+            EXPECT_TRUE(reset->kind == Kind::Pixmap && reset->value == byDefault);
+        }
         EXPECT_FALSE(decode(kRoot + 1, CWBackPixel, {0x3060C0}).has_value());
         EXPECT_FALSE(decode(kRoot, CWEventMask, {PropertyChangeMask}).has_value());
         // Values missing from a request cut short.
