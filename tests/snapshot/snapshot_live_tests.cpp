@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "dib_header.h"
@@ -316,15 +318,27 @@ TEST_F(SnapshotLive, EscapeEnterAndPlainLettersRunNothingAndAltCCloses) {
 
 // Every cycle fetches a screen-sized image that another process put on the
 // clipboard; however long the loop runs, the program keeps no copy of it.
+// Within a cycle the program holds the image for a while: the least memory
+// seen over a few cycles is compared, so that no phase of a cycle counts.
 TEST_F(SnapshotLive, TheFastestLoopKeepsTheProgramsMemoryFlat) {
+    const auto leastMemoryOverCaptures = [this](int captures) {
+        double least = program->committedMegabytes();
+        const int until = service->captures() + captures;
+        const auto deadline = std::chrono::steady_clock::now() + 15s;
+        while (service->captures() < until && std::chrono::steady_clock::now() < deadline) {
+            least = std::min(least, program->committedMegabytes());
+            std::this_thread::sleep_for(20ms);
+        }
+        return least;
+    };
     click(window, childWithText(window, L"0"));
     ASSERT_TRUE(service->waitForCaptures(4, 10s));
-    const double before = program->committedMegabytes();
+    const double before = leastMemoryOverCaptures(3);
     ASSERT_GT(before, 0.0) << "the program's memory cannot be read";
     ASSERT_TRUE(service->waitForCaptures(20, 30s));
+    const double after = leastMemoryOverCaptures(3);
     const double screenImage = 4.0 * GetSystemMetrics(SM_CXSCREEN) * GetSystemMetrics(SM_CYSCREEN) / (1024 * 1024);
-    EXPECT_LT(program->committedMegabytes() - before, 2 * screenImage)
-        << "16 cycles; " << before << " MB before";
+    EXPECT_LT(after - before, 2 * screenImage) << "16 cycles; " << before << " MB before";
 }
 
 TEST_F(SnapshotLive, CloseDuringALoopEndsTheProgramPromptly) {
