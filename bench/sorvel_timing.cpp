@@ -140,7 +140,8 @@ std::vector<std::uint8_t> colourFrame(Display* display) {
     XImage* image = XGetImage(display, DefaultRootWindow(display), 0, 0, kWidth, kHeight, AllPlanes, ZPixmap);
     std::vector<std::uint8_t> pixels(4 * static_cast<std::size_t>(kWidth) * kHeight);
     for (int y = 0; y < kHeight; ++y) {
-        std::memcpy(&pixels[4 * static_cast<std::size_t>(y) * kWidth], image->data + static_cast<std::ptrdiff_t>(y) * image->bytes_per_line,
+        std::memcpy(&pixels[4 * static_cast<std::size_t>(y) * kWidth],
+                    image->data + static_cast<std::ptrdiff_t>(y) * image->bytes_per_line,
                     4 * static_cast<std::size_t>(kWidth));
     }
     XDestroyImage(image);
@@ -163,7 +164,8 @@ struct InterleavedMedians {
     std::vector<double> routineMs;
 };
 
-InterleavedMedians interleavedMedians(const std::vector<std::uint8_t>& frame, const std::vector<FrameRoutine>& routines) {
+InterleavedMedians interleavedMedians(const std::vector<std::uint8_t>& frame,
+                                      const std::vector<FrameRoutine>& routines) {
     std::vector<std::uint8_t> pixels(frame.size());
     std::vector<double> copyTimes;
     std::vector<std::vector<double>> times(routines.size());

@@ -15,7 +15,8 @@
 // equal channels among them) the exact sum is an integer and the double sum
 // may lie just below it (128, 128, 128 gives 127.99999999999999). Only the
 // double arithmetic decides those pixels, and every routine computes them
-// with grayLevel's products and sums.
+// with grayLevel's products and sums, or, for pixels of three equal channels,
+// reads them from a table made by grayLevel (kGrayOfGrayIsLower).
 //
 // Vector lanes divide by 1000 in two steps: N / 8 fits 16 bits, and
 // (N / 8) / 125 is the high half of a 16-bit product shifted right.

@@ -81,7 +81,8 @@ inline __m512i grayOfGroup(const std::uint8_t* block, const ExactRoute<__m512i>&
     // gives it no weight, and every test of a lane masks it off.
     const U32 pixels = U32(_mm512_permutexvar_epi8(loadTable(kGroupPermutes[Group]), bytes));
     if constexpr (StartsGray) {
-        if (everyLane(__m512i(((pixels ^ (pixels >> 8)) & 0xFFFFu) == 0))) return __m512i(grayOfGrayPixels<__m512i>(pixels));
+        const bool allGray = everyLane(__m512i(((pixels ^ (pixels >> 8)) & 0xFFFFu) == 0));
+        if (allGray) return __m512i(grayOfGrayPixels<__m512i>(pixels));
     }
     return __m512i(exactGrays<__m512i>(pixels, route));
 }

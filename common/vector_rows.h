@@ -312,8 +312,6 @@ inline typename LaneTypes<V>::U32 screenGrays(typename LaneTypes<V>::U32 pixels,
 // Each lane's gray (0..255) in its three colour bytes, the fourth byte zero.
 template <typename V>
 inline typename LaneTypes<V>::U32 spreadGrays(typename LaneTypes<V>::U32 gray) {
-    // The low byte of each lane copied into its three colour bytes, the fourth
-    // left zero.
     if constexpr (sizeof(V) == 64) {
         return typename LaneTypes<V>::U32(
             _mm512_shuffle_epi8(V(gray), _mm512_set4_epi32(0x800C0C0C, 0x80080808, 0x80040404, 0x80000000)));
