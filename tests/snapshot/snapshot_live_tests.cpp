@@ -141,13 +141,14 @@ protected:
     // milliseconds. Its click goes straight to the button, so that the program
     // handles it in the cycle whose capture comes next; the interval after
     // that capture is the first one paced by the option.
+    // The mean time between captures over two passes at `option`'s pace.
     double pacedInterval(const wchar_t* option) {
         PostMessageW(childWithText(window, option), BM_CLICK, 0, 0);
         const int seen = service->captures();
         if (!service->waitForCaptures(seen + 1, 5s)) return 0.0;
         const auto start = std::chrono::steady_clock::now();
-        if (!service->waitForCaptures(seen + 2, 5s)) return 0.0;
-        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        if (!service->waitForCaptures(seen + 3, 5s)) return 0.0;
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / 2;
     }
 
     std::unique_ptr<velmora::test::PrintScreenCompanion> service =
@@ -282,7 +283,7 @@ TEST_F(SnapshotLive, TheLoopsKeepThePaceOfTheirPause) {
     };
     Option options[] = {{L"10", 10, {}}, {L"25", 25, {}}, {L"50", 50, {}}, {L"100", 100, {}}};
     double zeroBefore = pacedInterval(L"0");
-    for (int turn = 0; turn < 4; ++turn) {
+    for (int turn = 0; turn < 8; ++turn) {
         for (Option& option : options) {
             const double paced = pacedInterval(option.caption);
             const double zeroAfter = pacedInterval(L"0");

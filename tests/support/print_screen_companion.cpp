@@ -28,7 +28,8 @@ bool PrintScreenCompanion::waitForCaptures(int count, std::chrono::milliseconds 
     const auto end = std::chrono::steady_clock::now() + timeout;
     while (captures() < count) {
         if (std::chrono::steady_clock::now() > end) return false;
-        pumpMessages(std::chrono::milliseconds(20));
+        // Finely: the live tests time the interval between two captures.
+        pumpMessages(std::chrono::milliseconds(4));
     }
     return true;
 }
