@@ -167,10 +167,7 @@ __attribute__((always_inline)) inline void convertBlockAvx2(std::uint8_t* block)
 
 }  // namespace
 
-const InstructionSetRows kAvx2Rows = {[](std::uint8_t* row, std::size_t pixelCount) {
-                                          convertRow24<kAvx2BlockPixels>(
-                                              row, pixelCount, [](std::uint8_t* block) { convertBlockAvx2(block); });
-                                      },
-                                      convertBgrxRow<__m256i>, lightnessGrayRow<__m256i>};
+const InstructionSetRows kAvx2Rows = {convertRow24<kAvx2BlockPixels, convertBlockAvx2>, convertBgrxRow<__m256i>,
+                                      lightnessGrayRow<__m256i>};
 
 }  // namespace velmora::rows

@@ -261,10 +261,7 @@ inline void convertBlockSse2(std::uint8_t* block) {
 
 }  // namespace
 
-const InstructionSetRows kSse2Rows = {[](std::uint8_t* row, std::size_t pixelCount) {
-                                          convertRow24<kSse2BlockPixels>(
-                                              row, pixelCount, [](std::uint8_t* block) { convertBlockSse2(block); });
-                                      },
-                                      convertBgrxRow<__m128i>, lightnessGrayRow<__m128i>};
+const InstructionSetRows kSse2Rows = {convertRow24<kSse2BlockPixels, convertBlockSse2>, convertBgrxRow<__m128i>,
+                                      lightnessGrayRow<__m128i>};
 
 }  // namespace velmora::rows

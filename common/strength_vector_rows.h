@@ -30,21 +30,8 @@ static_assert(kLargestStrengthSum < 0x10000 && hundredthsArithmeticHolds());
 // high eight bytes of a and b interleaved (a first); unsigned bytes of a
 // times signed bytes of b, each pair of products summed to 16 bits; 16-bit
 // lanes of a then b packed to bytes with unsigned saturation.
-template <typename V>
-inline V interleaveLowBytes(V a, V b) {
-    return atWidth(
-        a, b, [](auto x, auto y) { return _mm_unpacklo_epi8(x, y); },
-        [](auto x, auto y) { return _mm256_unpacklo_epi8(x, y); },
-        [](auto x, auto y) { return _mm512_unpacklo_epi8(x, y); });
-}
-
-template <typename V>
-inline V interleaveHighBytes(V a, V b) {
-    return atWidth(
-        a, b, [](auto x, auto y) { return _mm_unpackhi_epi8(x, y); },
-        [](auto x, auto y) { return _mm256_unpackhi_epi8(x, y); },
-        [](auto x, auto y) { return _mm512_unpackhi_epi8(x, y); });
-}
+VELMORA_OPERATION_AT_WIDTH(interleaveLowBytes, unpacklo_epi8)
+VELMORA_OPERATION_AT_WIDTH(interleaveHighBytes, unpackhi_epi8)
 
 template <typename V>
 inline V multiplyAddBytePairs(V a, V b) {
@@ -54,13 +41,7 @@ inline V multiplyAddBytePairs(V a, V b) {
         return _mm512_maddubs_epi16(a, b);
 }
 
-template <typename V>
-inline V packToBytes(V a, V b) {
-    return atWidth(
-        a, b, [](auto x, auto y) { return _mm_packus_epi16(x, y); },
-        [](auto x, auto y) { return _mm256_packus_epi16(x, y); },
-        [](auto x, auto y) { return _mm512_packus_epi16(x, y); });
-}
+VELMORA_OPERATION_AT_WIDTH(packToBytes, packus_epi16)
 
 // 16-bit sums of moved channels over 100.
 template <typename V>

@@ -51,33 +51,23 @@ inline void storeLanes(std::uint8_t* at, U v) {
 
 // ---- Operations without a portable vector spelling -------------------------
 
-// The operation of V's width among three spellings of it.
-template <typename V, typename Op128, typename Op256, typename Op512>
-inline V atWidth(V a, V b, Op128 op128, Op256 op256, Op512 op512) {
-    if constexpr (sizeof(V) == 16)
-        return op128(a, b);
-    else if constexpr (sizeof(V) == 32)
-        return op256(a, b);
-    else
-        return op512(a, b);
-}
+// Defines `name(a, b)` as the intrinsic _mm_`op`, _mm256_`op` or _mm512_`op`
+// of V's width.
+#define VELMORA_OPERATION_AT_WIDTH(name, op) \
+    template <typename V>                    \
+    inline V name(V a, V b) {                \
+        if constexpr (sizeof(V) == 16)       \
+            return _mm_##op(a, b);           \
+        else if constexpr (sizeof(V) == 32)  \
+            return _mm256_##op(a, b);        \
+        else                                 \
+            return _mm512_##op(a, b);        \
+    }
 
 // Products of signed 16-bit pairs, each pair's two products summed to 32 bits.
-template <typename V>
-inline V multiplyAddPairs(V a, V b) {
-    return atWidth(
-        a, b, [](auto x, auto y) { return _mm_madd_epi16(x, y); },
-        [](auto x, auto y) { return _mm256_madd_epi16(x, y); }, [](auto x, auto y) { return _mm512_madd_epi16(x, y); });
-}
-
+VELMORA_OPERATION_AT_WIDTH(multiplyAddPairs, madd_epi16)
 // The high halves of the unsigned 16-bit products.
-template <typename V>
-inline V highHalfOfProducts16(V a, V b) {
-    return atWidth(
-        a, b, [](auto x, auto y) { return _mm_mulhi_epu16(x, y); },
-        [](auto x, auto y) { return _mm256_mulhi_epu16(x, y); },
-        [](auto x, auto y) { return _mm512_mulhi_epu16(x, y); });
-}
+VELMORA_OPERATION_AT_WIDTH(highHalfOfProducts16, mulhi_epu16)
 
 // Whether any (or every) lane of a comparison result is all ones.
 template <typename V>
@@ -392,6 +382,12 @@ void convertRow24(std::uint8_t* row, std::size_t pixelCount, ConvertBlock conver
     blockThenRest<BlockPixels, 3>(
         row, row, pixelCount, [&convertBlock](const std::uint8_t*, std::uint8_t* block) { convertBlock(block); },
         [](const std::uint8_t*, std::uint8_t* rest, std::size_t count) { gray::convertRowPlain(rest, count); });
+}
+
+// The same for a block routine that needs nothing beside its block.
+template <std::size_t BlockPixels, void (*ConvertBlock)(std::uint8_t*)>
+void convertRow24(std::uint8_t* row, std::size_t pixelCount) {
+    convertRow24<BlockPixels>(row, pixelCount, [](std::uint8_t* block) { ConvertBlock(block); });
 }
 
 // The 32-bit-pixel converter and the lightness gray of one width.
