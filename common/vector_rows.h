@@ -341,9 +341,13 @@ inline PreviousBlock<V> noBlockYet() {
 template <typename V, typename Convert>
 inline typename LaneTypes<V>::U32 convertedColours(typename LaneTypes<V>::U32 pixels, PreviousBlock<V>& previous,
                                                    Convert convert) {
-    const typename LaneTypes<V>::U32 colours = pixels & 0x00FFFFFFu;
+    typename LaneTypes<V>::U32 colours = pixels & 0x00FFFFFFu;
+    // pixels ^ colours is the fourth bytes without a second constant, which
+    // the compiler would rebuild inside the loop: kept from being folded
+    // back into pixels & 0xFF000000.
+    __asm__("" : "+v"(colours));
     if (!sameLanes<V>(colours, previous.colours)) previous = {colours, convert(colours)};
-    return (pixels & 0xFF000000u) | previous.converted;
+    return (pixels ^ colours) | previous.converted;
 }
 
 // ---- The lightness gray -----------------------------------------------------
