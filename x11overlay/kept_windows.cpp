@@ -110,18 +110,32 @@ bool KeptWindows::isMenuOrDialogOf(const Facts& facts, const std::vector<std::st
             contains(keptClassNames, facts.windowClass->instance));
 }
 
-bool KeptWindows::transientLeadsToKept(const Facts& facts, const std::vector<std::string>& keptClassNames) const {
-    Window owner = facts.transientFor;
-    // A chain of dialogs is at most as long as there are windows; a longer
-    // one runs in a circle.
-    for (std::size_t step = 0; owner != None && step < windows_.size(); ++step) {
-        const auto found = windows_.find(topLevelOf(owner));
-        if (found == windows_.end()) return false;
-        const Facts& ownerFacts = found->second;
-        if (ownerFacts.named || isMenuOrDialogOf(ownerFacts, keptClassNames)) return true;
-        owner = ownerFacts.transientFor;
+bool KeptWindows::keptBySelfOrChain(Window id, const std::vector<std::string>& keptClassNames,
+                                    std::unordered_map<Window, Decision>& decided) const {
+    // Follows WM_TRANSIENT_FOR from `id` until a window that keeps its colours
+    // by itself, one decided before, or the end of the chain; every window on
+    // the way is then decided alike, so each is walked once in a settle. A
+    // chain that runs in a circle meets a window it is still walking.
+    std::vector<Window> walked;
+    bool kept = false;
+    for (Window at = id; at != None;) {
+        if (const auto known = decided.find(at); known != decided.end()) {
+            kept = known->second == Decision::Kept;
+            break;
+        }
+        const auto found = windows_.find(at);
+        if (found == windows_.end()) break;
+        const Facts& facts = found->second;
+        if (facts.named || isMenuOrDialogOf(facts, keptClassNames)) {
+            kept = true;
+            break;
+        }
+        decided[at] = Decision::Walking;
+        walked.push_back(at);
+        at = facts.transientFor == None ? None : topLevelOf(facts.transientFor);
     }
-    return false;
+    for (Window window : walked) decided[window] = kept ? Decision::Kept : Decision::NotKept;
+    return kept;
 }
 
 std::vector<Window> KeptWindows::settle() {
@@ -131,10 +145,10 @@ std::vector<Window> KeptWindows::settle() {
             keptClassNames.push_back(facts.windowClass->className);
         }
     }
+    std::unordered_map<Window, Decision> decided;
     std::vector<Window> changed;
     for (auto& [id, facts] : windows_) {
-        const bool kept =
-            facts.named || isMenuOrDialogOf(facts, keptClassNames) || transientLeadsToKept(facts, keptClassNames);
+        const bool kept = keptBySelfOrChain(id, keptClassNames, decided);
         if (kept != facts.kept) changed.push_back(id);
         facts.kept = kept;
     }

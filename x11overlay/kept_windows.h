@@ -50,9 +50,15 @@ private:
         bool kept = false;
     };
 
+    // What a settle has found of a window so far.
+    enum class Decision { Walking, Kept, NotKept };
+
     bool isNamed(const std::string& name) const;
     bool isMenuOrDialogOf(const Facts& facts, const std::vector<std::string>& keptClassNames) const;
-    bool transientLeadsToKept(const Facts& facts, const std::vector<std::string>& keptClassNames) const;
+    // Whether `id` keeps its colours by itself or through the windows its
+    // WM_TRANSIENT_FOR leads to.
+    bool keptBySelfOrChain(Window id, const std::vector<std::string>& keptClassNames,
+                           std::unordered_map<Window, Decision>& decided) const;
 
     Display* display_;
     std::vector<std::string> classes_;  // in lower case

@@ -200,15 +200,34 @@ TEST(SorvelKeptColours, KeptWindowsShowTheirColoursWithTheirMenusAndDialogs) {
     XSetTransientForHint(display, ownDialog, opened);
     XMapWindow(display, ownDialog);
     client.sync();
-    for (int y = 500; y < 620; ++y) {
-        for (int x = 700; x < 850; ++x) colour.pixels[static_cast<std::size_t>(y) * colour.width + x] = 0x2080E0;
-    }
-    for (int y = 560; y < 660; ++y) {
-        for (int x = 780; x < 900; ++x) colour.pixels[static_cast<std::size_t>(y) * colour.width + x] = 0xE0C0A0;
-    }
-    placed.push_back({700, 500, 150, 120, true});
-    placed.push_back({780, 560, 120, 100, true});
+    const auto showFlat = [&colour, &placed](const Placed& place, std::uint32_t rgb) {
+        for (int y = place.y; y < place.y + place.height; ++y) {
+            for (int x = place.x; x < place.x + place.width; ++x) {
+                colour.pixels[static_cast<std::size_t>(y) * colour.width + x] = rgb;
+            }
+        }
+        placed.push_back(place);
+    };
+    showFlat({700, 500, 150, 120, true}, 0x2080E0);
+    showFlat({780, 560, 120, 100, true}, 0xE0C0A0);
     EXPECT_EQ(client.waitForScreen(keptInColour(colour, placed), kShowTimeout), "") << "windows opened later";
+
+    // A dialog of that dialog is kept too; two windows that are dialogs of
+    // each other lead to no kept window and stay gray.
+    const Window nested = XCreateSimpleWindow(display, client.root(), 860, 420, 100, 60, 0, 0, 0x40A040);
+    setClass(display, nested, "confirm", "Confirm");
+    XSetTransientForHint(display, nested, ownDialog);
+    const Window circleOne = XCreateSimpleWindow(display, client.root(), 40, 600, 90, 80, 0, 0, 0xA04080);
+    const Window circleTwo = XCreateSimpleWindow(display, client.root(), 140, 600, 90, 80, 0, 0, 0x80A040);
+    for (const Window window : {circleOne, circleTwo}) setClass(display, window, "circle", "Circle");
+    XSetTransientForHint(display, circleOne, circleTwo);
+    XSetTransientForHint(display, circleTwo, circleOne);
+    for (const Window window : {nested, circleOne, circleTwo}) XMapWindow(display, window);
+    client.sync();
+    showFlat({860, 420, 100, 60, true}, 0x40A040);
+    showFlat({40, 600, 90, 80, false}, 0xA04080);
+    showFlat({140, 600, 90, 80, false}, 0x80A040);
+    EXPECT_EQ(client.waitForScreen(keptInColour(colour, placed), kShowTimeout), "") << "chains of dialogs";
 
     sorvel->sendSignal(SIGTERM);
     EXPECT_EQ(sorvel->waitForExit(kShowTimeout), 0);
