@@ -5,13 +5,23 @@
 #include "runtime_error.h"
 
 namespace velmora::runtime {
+namespace {
+
+// What OleCreatePictureIndirect is to make: a picture of `type`, holding
+// `bitmap` where the type is PICTYPE_BITMAP.
+PICTDESC describedPicture(UINT type, HBITMAP bitmap) {
+    PICTDESC description{};
+    description.cbSizeofstruct = sizeof(description);
+    description.picType = type;
+    description.bmp.hbitmap = bitmap;
+    return description;
+}
+
+}  // namespace
 
 HRESULT createBitmapPicture(CreatePictureFunction& create, HBITMAP bitmap, REFIID pictureInterface, BOOL ownsBitmap,
                             void** picture) {
-    PICTDESC description{};
-    description.cbSizeofstruct = sizeof(description);
-    description.picType = PICTYPE_BITMAP;
-    description.bmp.hbitmap = bitmap;
+    PICTDESC description = describedPicture(PICTYPE_BITMAP, bitmap);
     return create(&description, pictureInterface, ownsBitmap, picture);
 }
 
@@ -25,9 +35,7 @@ PictureObject pictureOwningBitmap(HBITMAP bitmap) {
 }
 
 PictureObject emptyPicture() {
-    PICTDESC description{};
-    description.cbSizeofstruct = sizeof(description);
-    description.picType = PICTYPE_NONE;
+    PICTDESC description = describedPicture(PICTYPE_NONE, nullptr);
     PictureObject picture;
     raiseOnFailure(oleaut32::OleCreatePictureIndirect(&description, IID_IPictureDisp, FALSE,
                                                       reinterpret_cast<void**>(picture.receive())));
