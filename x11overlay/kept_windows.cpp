@@ -132,7 +132,7 @@ bool KeptWindows::keptBySelfOrChain(Window id, const std::vector<std::string>& k
         }
         decided[at] = Decision::Walking;
         walked.push_back(at);
-        at = facts.transientFor == None ? None : topLevelOf(facts.transientFor);
+        at = topLevelOf(facts.transientFor);  // None where it leads to no known window
     }
     for (Window window : walked) decided[window] = kept ? Decision::Kept : Decision::NotKept;
     return kept;

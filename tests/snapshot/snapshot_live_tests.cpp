@@ -137,11 +137,11 @@ protected:
         ASSERT_TRUE(velmora::test::xdotool(L"key --clearmodifiers " + keys));
     }
 
-    // The time from one capture to the next once `option` sets the pause, in
-    // milliseconds. Its click goes straight to the button, so that the program
-    // handles it in the cycle whose capture comes next; the interval after
-    // that capture is the first one paced by the option.
-    // The mean time between captures over two passes at `option`'s pace.
+    // The mean time from one capture to the next over two passes once
+    // `option` sets the pause, in milliseconds. Its click goes straight to the
+    // button, so that the program handles it in the cycle whose capture comes
+    // next; the intervals after that capture are the first ones paced by the
+    // option.
     double pacedInterval(const wchar_t* option) {
         PostMessageW(childWithText(window, option), BM_CLICK, 0, 0);
         const int seen = service->captures();
